@@ -1,0 +1,25 @@
+#include <Application.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+BApplication* be_app = NULL;
+
+BApplication::BApplication(const char* signature)
+	:
+	fSignature(strdup(signature != NULL ? signature : ""))
+{
+	be_app = this;
+}
+
+BApplication::~BApplication()
+{
+	if (be_app == this)
+		be_app = NULL;
+	free(fSignature);
+}
+
+const char* BApplication::Signature() const
+{
+	return fSignature != NULL ? fSignature : "";
+}

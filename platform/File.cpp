@@ -1,0 +1,219 @@
+#include <File.h>
+
+#include "private/ErrnoStatus.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static int OpenFlags(uint32 openMode)
+{
+	int flags = O_CLOEXEC;
+	switch (openMode & 0x3) {
+		case B_WRITE_ONLY: flags |= O_WRONLY; break;
+		case B_READ_WRITE: flags |= O_RDWR; break;
+		default: flags |= O_RDONLY; break;
+	}
+	if (openMode & B_CREATE_FILE)
+		flags |= O_CREAT;
+	if (openMode & B_FAIL_IF_EXISTS)
+		flags |= O_EXCL;
+	if (openMode & B_ERASE_FILE)
+		flags |= O_TRUNC;
+	if (openMode & B_OPEN_AT_END)
+		flags |= O_APPEND;
+	return flags;
+}
+
+BFile::BFile()
+	:
+	fDescriptor(-1),
+	fMode(0),
+	fStatus(B_NO_INIT)
+{
+}
+
+BFile::BFile(const char* path, uint32 openMode)
+	:
+	fDescriptor(-1),
+	fMode(0),
+	fStatus(B_NO_INIT)
+{
+	SetTo(path, openMode);
+}
+
+BFile::~BFile()
+{
+	Unset();
+}
+
+status_t BFile::SetTo(const char* path, uint32 openMode)
+{
+	Unset();
+	if (path == NULL || path[0] == '\0')
+		return fStatus = B_BAD_VALUE;
+	int descriptor;
+	do {
+		descriptor = open(path, OpenFlags(openMode), 0666);
+	} while (descriptor < 0 && errno == EINTR);
+	if (descriptor < 0)
+		return fStatus = status_from_errno(errno);
+	struct stat info;
+	if (fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
+		close(descriptor);
+		return fStatus = B_IS_A_DIRECTORY;
+	}
+	fDescriptor = descriptor;
+	fMode = openMode;
+	return fStatus = B_OK;
+}
+
+void BFile::Unset()
+{
+	if (fDescriptor >= 0)
+		close(fDescriptor);
+	fDescriptor = -1;
+	fMode = 0;
+	fStatus = B_NO_INIT;
+}
+
+status_t BFile::InitCheck() const
+{
+	return fStatus;
+}
+
+bool BFile::IsReadable() const
+{
+	return fStatus == B_OK && (fMode & 0x3) != B_WRITE_ONLY;
+}
+
+bool BFile::IsWritable() const
+{
+	return fStatus == B_OK && (fMode & 0x3) != B_READ_ONLY;
+}
+
+ssize_t BFile::Read(void* buffer, size_t size)
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	size_t done = 0;
+	while (done < size) {
+		ssize_t got = read(fDescriptor, static_cast<char*>(buffer) + done,
+			size - done);
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got < 0)
+			return done > 0 ? (ssize_t)done : status_from_errno(errno);
+		if (got == 0)
+			break;
+		done += got;
+	}
+	return done;
+}
+
+ssize_t BFile::Write(const void* buffer, size_t size)
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	size_t done = 0;
+	while (done < size) {
+		ssize_t put = write(fDescriptor,
+			static_cast<const char*>(buffer) + done, size - done);
+		if (put < 0 && errno == EINTR)
+			continue;
+		if (put < 0)
+			return done > 0 ? (ssize_t)done : status_from_errno(errno);
+		done += put;
+	}
+	return done;
+}
+
+ssize_t BFile::ReadAt(off_t position, void* buffer, size_t size)
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	size_t done = 0;
+	while (done < size) {
+		ssize_t got = pread(fDescriptor, static_cast<char*>(buffer) + done,
+			size - done, position + done);
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got < 0)
+			return done > 0 ? (ssize_t)done : status_from_errno(errno);
+		if (got == 0)
+			break;
+		done += got;
+	}
+	return done;
+}
+
+ssize_t BFile::WriteAt(off_t position, const void* buffer, size_t size)
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	size_t done = 0;
+	while (done < size) {
+		ssize_t put = pwrite(fDescriptor,
+			static_cast<const char*>(buffer) + done, size - done,
+			position + done);
+		if (put < 0 && errno == EINTR)
+			continue;
+		if (put < 0)
+			return done > 0 ? (ssize_t)done : status_from_errno(errno);
+		done += put;
+	}
+	return done;
+}
+
+off_t BFile::Seek(off_t position, uint32 seekMode)
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	off_t result = lseek(fDescriptor, position, seekMode);
+	return result < 0 ? status_from_errno(errno) : result;
+}
+
+off_t BFile::Position() const
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	off_t result = lseek(fDescriptor, 0, SEEK_CUR);
+	return result < 0 ? status_from_errno(errno) : result;
+}
+
+status_t BFile::SetSize(off_t size)
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	return ftruncate(fDescriptor, size) == 0 ? B_OK : status_from_errno(errno);
+}
+
+status_t BFile::GetSize(off_t* size) const
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	struct stat info;
+	if (fstat(fDescriptor, &info) != 0)
+		return status_from_errno(errno);
+	*size = info.st_size;
+	return B_OK;
+}
+
+status_t BFile::Sync()
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	return fsync(fDescriptor) == 0 ? B_OK : status_from_errno(errno);
+}
+
+status_t BFile::GetOwner(uid_t* owner) const
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	struct stat info;
+	if (fstat(fDescriptor, &info) != 0)
+		return status_from_errno(errno);
+	*owner = info.st_uid;
+	return B_OK;
+}

@@ -1,0 +1,44 @@
+#ifndef _FILE_H
+#define _FILE_H
+
+#include <DataIO.h>
+#include <StorageDefs.h>
+
+// A file opened by path. With B_CREATE_FILE | B_FAIL_IF_EXISTS the file is
+// made new, and a symbolic link at the path is never followed.
+class BFile : public BPositionIO {
+public:
+							BFile();
+							BFile(const char* path, uint32 openMode);
+	virtual					~BFile();
+
+			status_t		SetTo(const char* path, uint32 openMode);
+			void			Unset();
+			status_t		InitCheck() const;
+
+			bool			IsReadable() const;
+			bool			IsWritable() const;
+
+	// Read and Write move whole requests unless the file ends, the disk is
+	// full or an error happens.
+	virtual	ssize_t			Read(void* buffer, size_t size);
+	virtual	ssize_t			Write(const void* buffer, size_t size);
+	virtual	ssize_t			ReadAt(off_t position, void* buffer, size_t size);
+	virtual	ssize_t			WriteAt(off_t position, const void* buffer,
+								size_t size);
+	virtual	off_t			Seek(off_t position, uint32 seekMode);
+	virtual	off_t			Position() const;
+	virtual	status_t		SetSize(off_t size);
+	virtual	status_t		GetSize(off_t* size) const;
+
+	// Pushes the file's data to the disk.
+			status_t		Sync();
+			status_t		GetOwner(uid_t* owner) const;
+
+private:
+			int				fDescriptor;
+			uint32			fMode;
+			status_t		fStatus;
+};
+
+#endif

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, and only those
+# that are missing. Runs apt-get through sudo when not root.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config     # the build
+  dpkg-dev                      # apt-get source unpacks libmng with dpkg-source
+  zlib1g-dev libjpeg-dev        # what libmng decodes with
+  libpng-dev                    # the host's PNG output
+  libgtest-dev                  # the tests
+  libbenchmark-dev              # the benchmarks
+  tmux                          # the terminal tests drive real terminals
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [ "$status" = installed ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo)
+else
+  echo "install-deps: these packages are missing and there is no sudo: ${missing[*]}" >&2
+  exit 1
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
