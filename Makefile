@@ -21,6 +21,9 @@ build: deps
 
 run: build
 	@$(BUILD)/translate --info
+	@echo
+	@$(BUILD)/translate $(BUILD)/sample.mng $(BUILD)/sample.png
+	@echo "The sample animation $(BUILD)/sample.mng is now a picture: $(BUILD)/sample.png"
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -1,0 +1,348 @@
+#include "Conversion.h"
+
+#include "PngWriter.h"
+
+#include <Entry.h>
+#include <File.h>
+#include <Path.h>
+#include <TranslatorFormats.h>
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace {
+
+int sPictureOutput = STDOUT_FILENO;
+
+// Remembers the first failed write of the stream it passes writes to, so
+// that a refusal can be told apart from a full disk.
+class RecordingOutput : public BPositionIO {
+public:
+	explicit RecordingOutput(BPositionIO* target)
+		: fTarget(target), fWriteStatus(B_OK) {}
+
+	status_t WriteStatus() const { return fWriteStatus; }
+
+	ssize_t Write(const void* buffer, size_t size) override
+		{ return _Record(fTarget->Write(buffer, size), size); }
+	ssize_t ReadAt(off_t position, void* buffer, size_t size) override
+		{ return fTarget->ReadAt(position, buffer, size); }
+	ssize_t WriteAt(off_t position, const void* buffer, size_t size) override
+		{ return _Record(fTarget->WriteAt(position, buffer, size), size); }
+	off_t Seek(off_t position, uint32 seekMode) override
+		{ return fTarget->Seek(position, seekMode); }
+	off_t Position() const override { return fTarget->Position(); }
+
+private:
+	ssize_t _Record(ssize_t result, size_t size)
+	{
+		if (result != (ssize_t)size && fWriteStatus == B_OK)
+			fWriteStatus = result < 0 ? (status_t)result : B_DEVICE_FULL;
+		return result;
+	}
+
+	BPositionIO* fTarget;
+	status_t fWriteStatus;
+};
+
+// Standard output as a stream, for pictures written to "-".
+class StandardOutput : public BDataIO {
+public:
+	ssize_t Write(const void* buffer, size_t size) override
+	{
+		size_t done = 0;
+		while (done < size) {
+			ssize_t put = write(sPictureOutput,
+				static_cast<const char*>(buffer) + done, size - done);
+			if (put < 0 && errno == EINTR)
+				continue;
+			if (put <= 0)
+				return done > 0 ? (ssize_t)done : (ssize_t)B_IO_ERROR;
+			done += put;
+		}
+		return done;
+	}
+};
+
+// A file written under a temporary name in its final directory and renamed
+// into place only by Commit; otherwise the temporary file is removed.
+class OutputFile {
+public:
+	~OutputFile()
+	{
+		fFile.Unset();
+		if (!fTemporary.empty())
+			BEntry(fTemporary.c_str()).Remove();
+	}
+
+	status_t Open(const std::string& path)
+	{
+		BPath target(path.c_str());
+		BPath directory;
+		status_t status = target.InitCheck();
+		if (status == B_OK)
+			status = target.GetParent(&directory);
+		if (status != B_OK)
+			return status;
+
+		thread_local std::mt19937 random(std::random_device{}());
+		for (int attempt = 0; attempt < 100; attempt++) {
+			char leaf[B_FILE_NAME_LENGTH + 32];
+			snprintf(leaf, sizeof(leaf), ".%.200s.%08x.part", target.Leaf(),
+				(unsigned)random());
+			BPath temporary(directory.Path(), leaf);
+			status = fFile.SetTo(temporary.Path(),
+				B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS);
+			if (status == B_OK) {
+				fTemporary = temporary.Path();
+				fPath = target.Path();
+				return B_OK;
+			}
+			if (status != B_FILE_EXISTS)
+				return status;
+		}
+		return status;
+	}
+
+	BFile& File() { return fFile; }
+
+	status_t Commit()
+	{
+		fFile.Unset();
+		status_t status = BEntry(fTemporary.c_str()).Rename(fPath.c_str(), true);
+		if (status == B_OK)
+			fTemporary.clear();
+		return status;
+	}
+
+private:
+	BFile fFile;
+	std::string fTemporary;
+	std::string fPath;
+};
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+	node_ref first, second;
+	return BEntry(a.c_str(), true).GetNodeRef(&first) == B_OK
+		&& BEntry(b.c_str(), true).GetNodeRef(&second) == B_OK
+		&& first == second;
+}
+
+std::string Line(const std::string& file, const std::string& what)
+{
+	return "translate: " + file + ": " + what;
+}
+
+std::string Dimensions(const BitmapStream& stream)
+{
+	return std::to_string(stream.width) + " x " + std::to_string(stream.height);
+}
+
+}	// namespace
+
+
+std::string StatusText(status_t status)
+{
+	switch (status) {
+		case B_OK: return "no error";
+		case B_NO_MEMORY: return "out of memory";
+		case B_IO_ERROR: return "input/output error";
+		case B_PERMISSION_DENIED: return "permission denied";
+		case B_BAD_VALUE: return "invalid name";
+		case B_ENTRY_NOT_FOUND: return "no such file or directory";
+		case B_FILE_EXISTS: return "file exists";
+		case B_NAME_TOO_LONG: return "name too long";
+		case B_NOT_A_DIRECTORY: return "not a directory";
+		case B_IS_A_DIRECTORY: return "is a directory";
+		case B_DEVICE_FULL: return "no space left on device";
+		case B_READ_ONLY_DEVICE: return "read-only file system";
+		case B_NO_MORE_FDS: return "too many open files";
+		case B_CROSS_DEVICE_LINK: return "cross-device link";
+		case B_LINK_LIMIT: return "too many levels of symbolic links";
+		case B_BUSTED_PIPE: return "broken pipe";
+		case B_NO_TRANSLATOR: return "no translator accepts this file";
+		default: {
+			char text[32];
+			snprintf(text, sizeof(text), "error 0x%08x", (unsigned)status);
+			return text;
+		}
+	}
+}
+
+void SetPictureOutput(int descriptor)
+{
+	sPictureOutput = descriptor;
+}
+
+int IdentifyFiles(const TranslatorImage& translator,
+	const std::vector<std::string>& files)
+{
+	int result = 0;
+	for (const std::string& path : files) {
+		BFile file(path.c_str(), B_READ_ONLY);
+		if (file.InitCheck() != B_OK) {
+			fprintf(stderr, "%s\n", Line(path, "cannot read: "
+				+ StatusText(file.InitCheck())).c_str());
+			result = 1;
+			continue;
+		}
+		translator_info info = {};
+		if (translator.Identify()(&file, NULL, NULL, &info, 0) != B_OK) {
+			fprintf(stderr, "%s\n",
+				Line(path, "no translator accepts this file").c_str());
+			result = 1;
+			continue;
+		}
+		printf("%s: type %s  group %s  quality %.2f  capability %.2f  "
+			"name \"%s\"  MIME %s\n", path.c_str(), FourCC(info.type).c_str(),
+			FourCC(info.group).c_str(), info.quality, info.capability,
+			info.name, info.MIME);
+	}
+	fflush(stdout);
+	return result;
+}
+
+std::string Convert(const TranslatorImage& translator,
+	const Conversion& conversion, std::string* done)
+{
+	const std::string& input = conversion.input;
+	const std::string& output = conversion.output;
+	bool toStandardOutput = output == "-";
+	if (!toStandardOutput && SameFile(input, output))
+		return Line(output, "is the input file; it is never replaced");
+
+	BFile source(input.c_str(), B_READ_ONLY);
+	if (source.InitCheck() != B_OK)
+		return Line(input, "cannot read: " + StatusText(source.InitCheck()));
+
+	translator_info info = {};
+	if (translator.Identify()(&source, NULL, NULL, &info, B_TRANSLATOR_BITMAP)
+			!= B_OK) {
+		return Line(input, "no translator accepts this file");
+	}
+	if (source.Seek(0, SEEK_SET) != 0)
+		return Line(input, "cannot read it a second time");
+
+	OutputFile file;
+	bool needsFile = !toStandardOutput;
+	if (needsFile) {
+		status_t status = file.Open(output);
+		if (status != B_OK)
+			return Line(output, "cannot write: " + StatusText(status));
+	}
+
+	// A bits file is written straight by the translator; everything else
+	// goes through memory first.
+	BMallocIO memory;
+	bool direct = needsFile && conversion.format == kFormatBits;
+	RecordingOutput destination(direct ? (BPositionIO*)&file.File() : &memory);
+	status_t status = translator.Translate()(&source, &info, NULL,
+		B_TRANSLATOR_BITMAP, &destination);
+	if (destination.WriteStatus() != B_OK) {
+		return Line(direct ? output : input, "cannot write: "
+			+ StatusText(destination.WriteStatus()));
+	}
+	if (status != B_OK)
+		return Line(input, "the translator could not decode it");
+
+	BitmapStream stream;
+	std::string error;
+	if (!direct) {
+		if (!ParseBitmapStream(memory.Buffer(), memory.BufferLength(), &stream,
+				&error)) {
+			return Line(input, error);
+		}
+		StandardOutput standardOutput;
+		BDataIO* target = toStandardOutput ? (BDataIO*)&standardOutput
+			: (BDataIO*)&file.File();
+		status_t writeStatus = B_OK;
+		if (conversion.format == kFormatPng) {
+			if (!WritePng(stream, target, &error, &writeStatus)) {
+				return Line(output, writeStatus != B_OK
+					? "cannot write: " + StatusText(writeStatus)
+					: "cannot encode the PNG: " + error);
+			}
+		} else {
+			ssize_t written = target->Write(memory.Buffer(),
+				memory.BufferLength());
+			if (written != (ssize_t)memory.BufferLength()) {
+				return Line(output, "cannot write: " + StatusText(
+					written < 0 ? (status_t)written : B_DEVICE_FULL));
+			}
+		}
+	} else {
+		// Read the header back from the file for the report.
+		uint8 header[32];
+		if (file.File().ReadAt(0, header, sizeof(header)) == sizeof(header))
+			ParseBitmapStream(header, sizeof(header), &stream, &error);
+		else
+			stream.width = stream.height = 0;
+	}
+
+	if (needsFile) {
+		status = file.Commit();
+		if (status != B_OK)
+			return Line(output, "cannot write: " + StatusText(status));
+	}
+	if (done != NULL)
+		*done = output + " (" + Dimensions(stream) + ")";
+	return std::string();
+}
+
+int ConvertBatch(const TranslatorImage& translator,
+	const std::vector<Conversion>& conversions, int jobs, bool showProgress)
+{
+	std::mutex printLock;
+	std::atomic<size_t> next(0);
+	std::atomic<int> converted(0);
+	size_t finished = 0;
+	size_t total = conversions.size();
+
+	auto report = [&](const std::string& line) {
+		std::lock_guard<std::mutex> guard(printLock);
+		finished++;
+		if (showProgress)
+			fputs("\r\033[K", stderr);
+		if (!line.empty())
+			fprintf(stderr, "%s\n", line.c_str());
+		if (showProgress && finished < total)
+			fprintf(stderr, "translate: %zu of %zu done", finished, total);
+		fflush(stderr);
+	};
+
+	auto work = [&]() {
+		for (size_t i = next++; i < total; i = next++) {
+			std::string line = Convert(translator, conversions[i]);
+			if (line.empty())
+				converted++;
+			report(line);
+		}
+	};
+
+	if (jobs < 1)
+		jobs = 1;
+	if ((size_t)jobs > total)
+		jobs = (int)total;
+	std::vector<std::thread> threads;
+	for (int i = 1; i < jobs; i++)
+		threads.emplace_back(work);
+	work();
+	for (std::thread& thread : threads)
+		thread.join();
+
+	int failed = (int)total - converted;
+	fprintf(stderr, "translate: converted %d of %zu file%s", converted.load(),
+		total, total == 1 ? "" : "s");
+	if (failed > 0)
+		fprintf(stderr, "; %d failed", failed);
+	fputs("\n", stderr);
+	return failed > 0 ? 1 : 0;
+}

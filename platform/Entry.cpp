@@ -1,0 +1,123 @@
+#include <Entry.h>
+
+#include <StorageDefs.h>
+
+#include "private/ErrnoStatus.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+BEntry::BEntry()
+	:
+	fPath(NULL),
+	fStatus(B_NO_INIT)
+{
+}
+
+BEntry::BEntry(const char* path, bool traverse)
+	:
+	fPath(NULL),
+	fStatus(B_NO_INIT)
+{
+	SetTo(path, traverse);
+}
+
+BEntry::~BEntry()
+{
+	Unset();
+}
+
+status_t BEntry::SetTo(const char* path, bool traverse)
+{
+	Unset();
+	if (path == NULL || path[0] == '\0')
+		return fStatus = B_BAD_VALUE;
+	if (strlen(path) >= B_PATH_NAME_LENGTH)
+		return fStatus = B_NAME_TOO_LONG;
+	struct stat info;
+	if (traverse && lstat(path, &info) == 0) {
+		// A link that leads nowhere is refused, as is a loop of links.
+		fPath = realpath(path, NULL);
+		if (fPath == NULL)
+			return fStatus = status_from_errno(errno);
+	} else
+		fPath = strdup(path);
+	if (fPath == NULL)
+		return fStatus = B_NO_MEMORY;
+	return fStatus = B_OK;
+}
+
+void BEntry::Unset()
+{
+	free(fPath);
+	fPath = NULL;
+	fStatus = B_NO_INIT;
+}
+
+status_t BEntry::InitCheck() const
+{
+	return fStatus;
+}
+
+bool BEntry::Exists() const
+{
+	struct stat info;
+	return fStatus == B_OK && lstat(fPath, &info) == 0;
+}
+
+status_t BEntry::GetOwner(uid_t* owner) const
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	struct stat info;
+	if (lstat(fPath, &info) != 0)
+		return status_from_errno(errno);
+	*owner = info.st_uid;
+	return B_OK;
+}
+
+status_t BEntry::GetNodeRef(node_ref* ref) const
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	struct stat info;
+	if (lstat(fPath, &info) != 0)
+		return status_from_errno(errno);
+	ref->device = info.st_dev;
+	ref->node = info.st_ino;
+	return B_OK;
+}
+
+status_t BEntry::Remove()
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	return unlink(fPath) == 0 ? B_OK : status_from_errno(errno);
+}
+
+status_t BEntry::Rename(const char* path, bool clobber)
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	if (path == NULL || path[0] == '\0')
+		return B_BAD_VALUE;
+	char* newPath = strdup(path);
+	if (newPath == NULL)
+		return B_NO_MEMORY;
+	int result = clobber
+		? rename(fPath, newPath)
+		: renameat2(AT_FDCWD, fPath, AT_FDCWD, newPath, RENAME_NOREPLACE);
+	if (result != 0) {
+		status_t status = status_from_errno(errno);
+		free(newPath);
+		return status;
+	}
+	free(fPath);
+	fPath = newPath;
+	return B_OK;
+}

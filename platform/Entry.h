@@ -1,0 +1,52 @@
+#ifndef _ENTRY_H
+#define _ENTRY_H
+
+#include <SupportDefs.h>
+
+// Which file a name leads to: equal for two names of the same file.
+struct node_ref {
+			dev_t			device;
+			ino_t			node;
+
+			bool			operator==(const node_ref& other) const
+								{ return device == other.device
+									&& node == other.node; }
+			bool			operator!=(const node_ref& other) const
+								{ return !(*this == other); }
+};
+
+// A name in a directory, given by its path; the file it names need not
+// exist. Unless traverse is asked for, a symbolic link as the last
+// component is the entry itself: no operation follows it. With traverse,
+// the entry is the one the links lead to.
+class BEntry {
+public:
+							BEntry();
+							BEntry(const char* path, bool traverse = false);
+							~BEntry();
+
+			status_t		SetTo(const char* path, bool traverse = false);
+			void			Unset();
+	// B_OK once a path is set, whether or not anything exists there.
+			status_t		InitCheck() const;
+
+			bool			Exists() const;
+	// The owner of the entry itself (of the link, for a symbolic link).
+			status_t		GetOwner(uid_t* owner) const;
+			status_t		GetNodeRef(node_ref* ref) const;
+	// Unlinks the entry; a directory is not removed.
+			status_t		Remove();
+	// Moves the entry to path in one step, replacing what is there only
+	// when clobber is true (a symbolic link there is replaced, not
+	// followed). On success the entry names path.
+			status_t		Rename(const char* path, bool clobber = false);
+
+private:
+							BEntry(const BEntry&) = delete;
+			BEntry&			operator=(const BEntry&) = delete;
+
+			char*			fPath;
+			status_t		fStatus;
+};
+
+#endif
