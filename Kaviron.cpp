@@ -1,4 +1,6 @@
 #include "Kaviron.h"
+#include "MNGConfigView.h"
+#include "SettingsFile.h"
 
 #include <Autolock.h>
 #include <Bitmap.h>
@@ -40,6 +42,29 @@ translation_format outputFormats[] = {
 // order when it unloads.
 BLocker g_settings_lock("MNG settings lock");
 TranslatorSettings g_settings = { false, false };
+
+// Its constructor reads the settings file into g_settings when the image
+// loads; its destructor writes the file back when it unloads, if the option
+// was toggled. Neither locks: no other thread can be inside the add-on then.
+class PrefsLoader {
+public:
+	PrefsLoader()
+	{
+		BPath path;
+		if (GetSettingsPath(&path) == B_OK)
+			LoadSettingsFile(path.Path(), &g_settings);
+	}
+
+	~PrefsLoader()
+	{
+		BPath path;
+		// A save that fails loses the change without a word.
+		if (g_settings.changed && GetSettingsPath(&path) == B_OK)
+			SaveSettingsFile(path.Path(), g_settings);
+	}
+};
+
+PrefsLoader g_prefs_loader;
 
 
 namespace {
@@ -326,5 +351,28 @@ status_t Translate(BPositionIO* inSource, const translator_info*, BMessage*,
 		|| !WriteAll(outDestination, canvas->Bits(), canvas->BitsLength())) {
 		return B_NO_TRANSLATOR;
 	}
+	return B_OK;
+}
+
+// Builds the settings panel; any thread. The caller owns the view and
+// deletes it before the add-on is unloaded. The extent is always the
+// panel's bounds, (0, 0, 200, 200). B_OK, or B_NO_TRANSLATOR without
+// memory for the view.
+status_t MakeConfig(BMessage* ioExtension, BView** outView, BRect* outExtent)
+{
+	MNGConfigView* view = new (std::nothrow) MNGConfigView(ioExtension);
+	if (view == NULL)
+		return B_NO_TRANSLATOR;
+	*outView = view;
+	*outExtent = view->Bounds();
+	return B_OK;
+}
+
+// Any thread. There is nothing to report: ioExtension is left as it is,
+// and the answer is always B_OK. The lock is taken so that the call waits
+// for a toggle in progress.
+status_t GetConfigMessage(BMessage*)
+{
+	BAutolock lock(g_settings_lock);
 	return B_OK;
 }

@@ -4,7 +4,6 @@
 
 #include <Entry.h>
 #include <File.h>
-#include <Path.h>
 #include <TranslatorFormats.h>
 
 #include <errno.h>
@@ -31,21 +30,38 @@ public:
 	status_t WriteStatus() const { return fWriteStatus; }
 
 	ssize_t Write(const void* buffer, size_t size) override
-		{ return _Record(fTarget->Write(buffer, size), size); }
+	{
+		size_t done = 0;
+		status_t status = WriteAll(fTarget, buffer, size, &done);
+		return _Record(status, done);
+	}
 	ssize_t ReadAt(off_t position, void* buffer, size_t size) override
 		{ return fTarget->ReadAt(position, buffer, size); }
 	ssize_t WriteAt(off_t position, const void* buffer, size_t size) override
-		{ return _Record(fTarget->WriteAt(position, buffer, size), size); }
+	{
+		size_t done = 0;
+		status_t status = B_OK;
+		while (done < size && status == B_OK) {
+			ssize_t put = fTarget->WriteAt(position + done,
+				static_cast<const char*>(buffer) + done, size - done);
+			if (put > 0)
+				done += put;
+			else
+				status = put < 0 ? (status_t)put : B_DEVICE_FULL;
+		}
+		return _Record(status, done);
+	}
 	off_t Seek(off_t position, uint32 seekMode) override
 		{ return fTarget->Seek(position, seekMode); }
 	off_t Position() const override { return fTarget->Position(); }
 
 private:
-	ssize_t _Record(ssize_t result, size_t size)
+	// Keeps the first failure; returns what the write returns.
+	ssize_t _Record(status_t status, size_t done)
 	{
-		if (result != (ssize_t)size && fWriteStatus == B_OK)
-			fWriteStatus = result < 0 ? (status_t)result : B_DEVICE_FULL;
-		return result;
+		if (status != B_OK && fWriteStatus == B_OK)
+			fWriteStatus = status;
+		return done > 0 || status == B_OK ? (ssize_t)done : (ssize_t)status;
 	}
 
 	BPositionIO* fTarget;
@@ -84,25 +100,28 @@ public:
 
 	status_t Open(const std::string& path)
 	{
-		BPath target(path.c_str());
-		BPath directory;
-		status_t status = target.InitCheck();
-		if (status == B_OK)
-			status = target.GetParent(&directory);
-		if (status != B_OK)
-			return status;
+		// Split as given, not through BPath: a relative name stays relative
+		// to the working directory.
+		size_t slash = path.rfind('/');
+		std::string directory = slash == std::string::npos ? ""
+			: path.substr(0, slash + 1);
+		std::string leaf = slash == std::string::npos ? path
+			: path.substr(slash + 1);
+		if (leaf.empty() || leaf == "." || leaf == "..")
+			return B_IS_A_DIRECTORY;
 
+		status_t status = B_ERROR;
 		thread_local std::mt19937 random(std::random_device{}());
 		for (int attempt = 0; attempt < 100; attempt++) {
-			char leaf[B_FILE_NAME_LENGTH + 32];
-			snprintf(leaf, sizeof(leaf), ".%.200s.%08x.part", target.Leaf(),
-				(unsigned)random());
-			BPath temporary(directory.Path(), leaf);
-			status = fFile.SetTo(temporary.Path(),
+			char temporaryLeaf[B_FILE_NAME_LENGTH + 32];
+			snprintf(temporaryLeaf, sizeof(temporaryLeaf), ".%.200s.%08x.part",
+				leaf.c_str(), (unsigned)random());
+			std::string temporary = directory + temporaryLeaf;
+			status = fFile.SetTo(temporary.c_str(),
 				B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS);
 			if (status == B_OK) {
-				fTemporary = temporary.Path();
-				fPath = target.Path();
+				fTemporary = temporary;
+				fPath = path;
 				return B_OK;
 			}
 			if (status != B_FILE_EXISTS)
@@ -163,6 +182,7 @@ std::string StatusText(status_t status)
 		case B_NOT_A_DIRECTORY: return "not a directory";
 		case B_IS_A_DIRECTORY: return "is a directory";
 		case B_DEVICE_FULL: return "no space left on device";
+		case B_FILE_TOO_LARGE: return "file too large";
 		case B_READ_ONLY_DEVICE: return "read-only file system";
 		case B_NO_MORE_FDS: return "too many open files";
 		case B_CROSS_DEVICE_LINK: return "cross-device link";
@@ -271,20 +291,19 @@ std::string Convert(const TranslatorImage& translator,
 					: "cannot encode the PNG: " + error);
 			}
 		} else {
-			ssize_t written = target->Write(memory.Buffer(),
+			writeStatus = WriteAll(target, memory.Buffer(),
 				memory.BufferLength());
-			if (written != (ssize_t)memory.BufferLength()) {
-				return Line(output, "cannot write: " + StatusText(
-					written < 0 ? (status_t)written : B_DEVICE_FULL));
-			}
+			if (writeStatus != B_OK)
+				return Line(output, "cannot write: " + StatusText(writeStatus));
 		}
 	} else {
-		// Read the header back from the file for the report.
+		// The header, read back from the file, gives the report its size.
 		uint8 header[32];
-		if (file.File().ReadAt(0, header, sizeof(header)) == sizeof(header))
-			ParseBitmapStream(header, sizeof(header), &stream, &error);
-		else
-			stream.width = stream.height = 0;
+		if (file.File().ReadAt(0, header, sizeof(header)) != sizeof(header)
+			|| !ParseBitmapStream(header, sizeof(header), &stream, &error,
+				false)) {
+			return Line(input, "the translator wrote no bitmap stream");
+		}
 	}
 
 	if (needsFile) {
@@ -298,13 +317,14 @@ std::string Convert(const TranslatorImage& translator,
 }
 
 int ConvertBatch(const TranslatorImage& translator,
-	const std::vector<Conversion>& conversions, int jobs, bool showProgress)
+	const std::vector<Conversion>& conversions, int jobs, bool showProgress,
+	size_t refused)
 {
 	std::mutex printLock;
 	std::atomic<size_t> next(0);
 	std::atomic<int> converted(0);
-	size_t finished = 0;
-	size_t total = conversions.size();
+	size_t finished = refused;
+	size_t total = conversions.size() + refused;
 
 	auto report = [&](const std::string& line) {
 		std::lock_guard<std::mutex> guard(printLock);
@@ -319,7 +339,7 @@ int ConvertBatch(const TranslatorImage& translator,
 	};
 
 	auto work = [&]() {
-		for (size_t i = next++; i < total; i = next++) {
+		for (size_t i = next++; i < conversions.size(); i = next++) {
 			std::string line = Convert(translator, conversions[i]);
 			if (line.empty())
 				converted++;
@@ -327,10 +347,10 @@ int ConvertBatch(const TranslatorImage& translator,
 		}
 	};
 
+	if ((size_t)jobs > conversions.size())
+		jobs = (int)conversions.size();
 	if (jobs < 1)
 		jobs = 1;
-	if ((size_t)jobs > total)
-		jobs = (int)total;
 	std::vector<std::thread> threads;
 	for (int i = 1; i < jobs; i++)
 		threads.emplace_back(work);

@@ -34,10 +34,12 @@ std::string Convert(const TranslatorImage& translator,
 	const Conversion& conversion, std::string* done = NULL);
 
 // Converts a batch on `jobs` threads, printing one line per failure, a
-// progress line when showProgress is set, and a summary. Returns 0 when
-// every file was converted, else 1.
+// progress line when showProgress is set, and a summary; `refused` files
+// of the batch were refused before it started, and count as failed in the
+// progress and the summary. Returns 0 when every file was converted, else 1.
 int ConvertBatch(const TranslatorImage& translator,
-	const std::vector<Conversion>& conversions, int jobs, bool showProgress);
+	const std::vector<Conversion>& conversions, int jobs, bool showProgress,
+	size_t refused = 0);
 
 // Where standard output really goes while the add-on's own messages are
 // sent to standard error (when the picture itself is written to "-").

@@ -10,7 +10,7 @@
 #include <string.h>
 
 bool ParseBitmapStream(const void* data, size_t length, BitmapStream* stream,
-	std::string* error)
+	std::string* error, bool needsPixels)
 {
 	TranslatorBitmap header;
 	if (length < sizeof(header)) {
@@ -40,7 +40,8 @@ bool ParseBitmapStream(const void* data, size_t length, BitmapStream* stream,
 		*error = "the bitmap header is inconsistent";
 		return false;
 	}
-	if (length - sizeof(header) < dataSize) {
+	bool whole = length - sizeof(header) >= dataSize;
+	if (!whole && needsPixels) {
 		*error = "the bitmap stream is shorter than its header says";
 		return false;
 	}
@@ -49,8 +50,29 @@ bool ParseBitmapStream(const void* data, size_t length, BitmapStream* stream,
 	stream->height = (int32)height;
 	stream->rowBytes = rowBytes;
 	stream->colors = colors;
-	stream->pixels = static_cast<const uint8*>(data) + sizeof(header);
+	stream->pixels = whole ? static_cast<const uint8*>(data) + sizeof(header)
+		: NULL;
 	return true;
+}
+
+status_t WriteAll(BDataIO* destination, const void* buffer, size_t size,
+	size_t* written)
+{
+	size_t done = 0;
+	status_t status = B_OK;
+	while (done < size) {
+		ssize_t put = destination->Write(static_cast<const char*>(buffer)
+			+ done, size - done);
+		if (put <= 0) {
+			// Nothing taken and no reason given: what a full disk looks like.
+			status = put < 0 ? (status_t)put : B_DEVICE_FULL;
+			break;
+		}
+		done += put;
+	}
+	if (written != NULL)
+		*written = done;
+	return status;
 }
 
 namespace {
@@ -65,11 +87,9 @@ struct WriteState {
 void WriteData(png_structp png, png_bytep data, png_size_t length)
 {
 	WriteState* state = static_cast<WriteState*>(png_get_io_ptr(png));
-	ssize_t written = state->destination->Write(data, length);
-	if (written != (ssize_t)length) {
-		state->status = written < 0 ? (status_t)written : B_DEVICE_FULL;
+	state->status = WriteAll(state->destination, data, length);
+	if (state->status != B_OK)
 		png_error(png, "write failed");
-	}
 }
 
 void FlushData(png_structp)

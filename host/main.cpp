@@ -1,16 +1,20 @@
 // translate: uses a translator add-on as the Translation Kit does.
 
+#include "ConfigPanel.h"
 #include "Conversion.h"
 #include "TranslatorImage.h"
 
 #include <Directory.h>
+#include <Entry.h>
 #include <Path.h>
 
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +26,7 @@ const char kUsage[] =
 	"       translate [options] -o DIR INPUT...\n"
 	"       translate [--addon PATH] --identify FILE...\n"
 	"       translate [--addon PATH] --info\n"
+	"       translate [--addon PATH] --config [--print]\n"
 	"\n"
 	"Reads MNG, JNG and (when the add-on's option is on) PNG files through\n"
 	"the translator add-on and writes the picture it gives.\n"
@@ -33,6 +38,9 @@ const char kUsage[] =
 	"  --jobs N        convert a batch on N threads (default: one per core)\n"
 	"  --identify      say what the translator makes of each FILE\n"
 	"  --info          print the add-on's name, version and format tables\n"
+	"  --config        show the add-on's settings panel in the terminal:\n"
+	"                  Space or Enter clicks the check box, q quits\n"
+	"  --print         with --config, print the panel once and exit\n"
 	"  --addon PATH    use this add-on instead of the Kaviron.so beside translate\n"
 	"  --help          print this text\n";
 
@@ -40,6 +48,8 @@ struct Options {
 	std::string addOn;
 	bool info = false;
 	bool identify = false;
+	bool config = false;
+	bool print = false;
 	bool help = false;
 	std::string format;
 	std::string outputDirectory;
@@ -95,6 +105,10 @@ bool ParseOptions(int argc, char** argv, Options* options)
 			options->info = true;
 		} else if (strcmp(argument, "--identify") == 0) {
 			options->identify = true;
+		} else if (strcmp(argument, "--config") == 0) {
+			options->config = true;
+		} else if (strcmp(argument, "--print") == 0) {
+			options->print = true;
 		} else if (strcmp(argument, "--help") == 0
 			|| strcmp(argument, "-h") == 0) {
 			options->help = true;
@@ -170,6 +184,20 @@ std::string BatchOutput(const std::string& directory, const std::string& input,
 	return directory + "/" + leaf + (format == kFormatPng ? ".png" : ".bits");
 }
 
+// Whether the conversion's output is one of inputs other than its own
+// input (that one Convert refuses by itself).
+bool ReplacesAnotherInput(const Conversion& conversion,
+	const std::vector<node_ref>& inputs)
+{
+	node_ref output, own;
+	if (BEntry(conversion.output.c_str(), true).GetNodeRef(&output) != B_OK
+		|| std::find(inputs.begin(), inputs.end(), output) == inputs.end()) {
+		return false;
+	}
+	return BEntry(conversion.input.c_str(), true).GetNodeRef(&own) != B_OK
+		|| own != output;
+}
+
 int RunBatch(const TranslatorImage& translator, const Options& options)
 {
 	status_t status = create_directory(options.outputDirectory.c_str(), 0777);
@@ -180,12 +208,27 @@ int RunBatch(const TranslatorImage& translator, const Options& options)
 	}
 	OutputFormat format = options.format == "bits" ? kFormatBits : kFormatPng;
 
+	// Another input of the batch may sit where an output would go.
+	std::vector<node_ref> inputs;
+	for (const std::string& input : options.files) {
+		node_ref node;
+		if (BEntry(input.c_str(), true).GetNodeRef(&node) == B_OK)
+			inputs.push_back(node);
+	}
+
 	std::vector<Conversion> conversions;
-	int refused = 0;
+	size_t refused = 0;
 	for (const std::string& input : options.files) {
 		Conversion conversion
 			= { input, BatchOutput(options.outputDirectory, input, format),
 				format };
+		if (ReplacesAnotherInput(conversion, inputs)) {
+			fprintf(stderr, "translate: %s: skipped: its output %s is another"
+				" input, never replaced\n", input.c_str(),
+				conversion.output.c_str());
+			refused++;
+			continue;
+		}
 		bool clash = false;
 		for (const Conversion& earlier : conversions) {
 			if (earlier.output == conversion.output) {
@@ -204,9 +247,8 @@ int RunBatch(const TranslatorImage& translator, const Options& options)
 
 	int jobs = options.jobs > 0 ? options.jobs
 		: (int)std::max(1u, std::thread::hardware_concurrency());
-	bool progress = conversions.size() > 1 && isatty(STDERR_FILENO) == 1;
-	int result = ConvertBatch(translator, conversions, jobs, progress);
-	return refused > 0 ? 1 : result;
+	bool progress = options.files.size() > 1 && isatty(STDERR_FILENO) == 1;
+	return ConvertBatch(translator, conversions, jobs, progress, refused);
 }
 
 int RunSingle(const TranslatorImage& translator, const Options& options)
@@ -243,12 +285,26 @@ int RunSingle(const TranslatorImage& translator, const Options& options)
 
 int main(int argc, char** argv)
 {
+	// Past a file-size limit a write then fails with EFBIG, which is
+	// reported and cleaned up like a full disk, instead of killing us with
+	// the temporary file left behind.
+	signal(SIGXFSZ, SIG_IGN);
+
 	Options options;
 	if (!ParseOptions(argc, argv, &options))
 		return 2;
 	if (options.help) {
 		fputs(kUsage, stdout);
 		return 0;
+	}
+	if (options.config || options.print) {
+		if (!options.config || !options.files.empty()) {
+			fprintf(stderr, "translate: --print goes with --config, and"
+				" neither takes files\n");
+			return 2;
+		}
+		return RunConfigPanel(options.addOn.empty() ? DefaultAddOnPath()
+			: options.addOn, options.print);
 	}
 
 	uint32 needs = 0;

@@ -38,7 +38,8 @@ public:
 			status_t		Remove();
 	// Moves the entry to path in one step, replacing what is there only
 	// when clobber is true (a symbolic link there is replaced, not
-	// followed). On success the entry names path.
+	// followed). A relative path is taken from the working directory. On
+	// success the entry names path.
 			status_t		Rename(const char* path, bool clobber = false);
 
 private:

@@ -21,6 +21,7 @@ status_t status_from_errno(int error)
 		case ENOTEMPTY: return B_DIRECTORY_NOT_EMPTY;
 		case ENOSPC:
 		case EDQUOT: return B_DEVICE_FULL;
+		case EFBIG: return B_FILE_TOO_LARGE;
 		case EROFS: return B_READ_ONLY_DEVICE;
 		case EISDIR: return B_IS_A_DIRECTORY;
 		case EMFILE:

@@ -5,6 +5,7 @@
 
 // The platform's status codes: negative numbers grouped by kit, B_OK zero.
 #define B_GENERAL_ERROR_BASE     INT_MIN
+#define B_APP_ERROR_BASE         (B_GENERAL_ERROR_BASE + 0x2000)
 #define B_STORAGE_ERROR_BASE     (B_GENERAL_ERROR_BASE + 0x6000)
 #define B_TRANSLATION_ERROR_BASE (B_GENERAL_ERROR_BASE + 0x4800)
 #define B_POSIX_ERROR_BASE       (B_GENERAL_ERROR_BASE + 0x7000)
@@ -34,6 +35,13 @@ enum {
 };
 
 enum {
+	B_BAD_REPLY = B_APP_ERROR_BASE,
+	B_DUPLICATE_REPLY,
+	B_MESSAGE_TO_SELF,
+	B_BAD_HANDLER
+};
+
+enum {
 	B_FILE_ERROR = B_STORAGE_ERROR_BASE,
 	B_FILE_NOT_FOUND,
 	B_FILE_EXISTS,
@@ -53,6 +61,7 @@ enum {
 };
 
 enum {
+	B_FILE_TOO_LARGE = B_POSIX_ERROR_BASE + 4,
 	B_BUFFER_OVERFLOW = B_POSIX_ERROR_BASE + 41
 };
 

@@ -1,0 +1,14 @@
+#include <Archivable.h>
+
+BArchivable::BArchivable()
+{
+}
+
+BArchivable::~BArchivable()
+{
+}
+
+status_t BArchivable::Archive(BMessage* into, bool) const
+{
+	return into != NULL ? B_OK : B_BAD_VALUE;
+}

@@ -1,0 +1,131 @@
+// The decoder's chunk storage, which the add-on turns off: every file of
+// the corpus decodes the same way without it, but for one that is better
+// off.
+
+#include "AddOnState.h"
+#include "DirectDecoder.h"
+#include "fixtures/Paths.h"
+#include "fixtures/TestIO.h"
+
+#include <TranslatorAddOn.h>
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every regular file below directory, in a stable order.
+void CollectFiles(const std::string& directory,
+	std::vector<std::string>* files)
+{
+	DIR* dir = opendir(directory.c_str());
+	if (dir == NULL)
+		return;
+	std::vector<std::string> names;
+	while (dirent* entry = readdir(dir)) {
+		if (entry->d_name[0] != '.')
+			names.push_back(entry->d_name);
+	}
+	closedir(dir);
+	std::sort(names.begin(), names.end());
+	for (const std::string& name : names) {
+		std::string path = directory + "/" + name;
+		struct stat info;
+		if (stat(path.c_str(), &info) != 0)
+			continue;
+		if (S_ISDIR(info.st_mode))
+			CollectFiles(path, files);
+		else if (S_ISREG(info.st_mode) && name != "INDEX.tsv"
+			&& name.find(".md") == std::string::npos)
+			files->push_back(path);
+	}
+}
+
+Bytes ReadFile(const std::string& path)
+{
+	std::ifstream file(path, std::ios::binary);
+	return Bytes(std::istreambuf_iterator<char>(file),
+		std::istreambuf_iterator<char>());
+}
+
+// All a decode shows, as one comparable text plus the pixels.
+std::string Summary(const DirectDecode& decode)
+{
+	std::string delays;
+	for (uint32_t delay : decode.delays)
+		delays += std::to_string(delay) + " ";
+	return "result " + std::to_string(decode.result)
+		+ " header " + std::to_string(decode.headerSeen)
+		+ " " + std::to_string(decode.width) + "x"
+		+ std::to_string(decode.height)
+		+ " resumes " + std::to_string(decode.resumes)
+		+ " delays " + delays + " error " + decode.error;
+}
+
+const char kBetterWithoutStorage[] = "pillow/png_decompression_dos.png";
+
+}	// namespace
+
+
+TEST(ChunkStorage, CorpusDecodesTheSameWithoutIt)
+{
+	std::string corpus = CorpusDirectory();
+	if (corpus.empty())
+		GTEST_SKIP() << "the corpus is not there";
+	std::vector<std::string> files;
+	CollectFiles(corpus, &files);
+	ASSERT_GT(files.size(), 400u);
+
+	int compared = 0;
+	for (const std::string& path : files) {
+		std::string name = path.substr(corpus.size() + 1);
+		if (name == kBetterWithoutStorage)
+			continue;
+		SCOPED_TRACE(name);
+		Bytes stream = ReadFile(path);
+		EXPECT_EQ(ReadDirectly(stream, true), ReadDirectly(stream, false));
+		DirectDecode stored = DecodeDirectly(stream, 100, true);
+		DirectDecode unstored = DecodeDirectly(stream, 100, false);
+		EXPECT_EQ(Summary(stored), Summary(unstored));
+		EXPECT_TRUE(stored.pixels == unstored.pixels);
+		compared++;
+	}
+	EXPECT_EQ(compared + 1, (int)files.size());
+}
+
+TEST(ChunkStorage, TheDecompressionBombDecodesOnlyWithoutIt)
+{
+	// Its huge compressed text is inflated only to be stored: with storage
+	// the decode fails before the image data and nothing is painted, without
+	// it the 1 × 1 picture comes.
+	std::string corpus = CorpusDirectory();
+	if (corpus.empty())
+		GTEST_SKIP() << "the corpus is not there";
+	Bytes stream = ReadFile(corpus + "/" + kBetterWithoutStorage);
+	ASSERT_FALSE(stream.empty());
+
+	DirectDecode stored = DecodeDirectly(stream, 100, true);
+	EXPECT_NE(stored.result, MNG_NOERROR);
+	EXPECT_EQ(stored.pixels, Bytes(4, 0));
+	DirectDecode unstored = DecodeDirectly(stream, 100, false);
+	EXPECT_TRUE(unstored.error.empty()) << unstored.error;
+	ASSERT_EQ(unstored.pixels.size(), 4u);
+	EXPECT_EQ(unstored.pixels[3], 0xFF);
+
+	// The add-on is the storage-less decoder.
+	ScopedSettings settings(true);
+	CountingInput input(stream);
+	BMallocIO output;
+	CapturedOutput([&] {
+		EXPECT_EQ(Translate(&input, NULL, NULL, 0, &output), B_OK);
+	});
+	EXPECT_EQ(output.BufferLength(), 32u + 4u);
+}

@@ -1,0 +1,82 @@
+// BEntry: a name in a directory, whose last symbolic link is never followed
+// unless traverse is asked for.
+
+#include "fixtures/TemporaryDirectory.h"
+
+#include <Entry.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+TEST(BEntry, NamesALinkItselfUnlessTraverseIsAsked)
+{
+	TemporaryDirectory directory;
+	std::string target = directory.Child("target");
+	std::string link = directory.Child("link");
+	ASSERT_TRUE(WriteWholeFile(target, "x"));
+	ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+
+	node_ref file, itself, followed;
+	ASSERT_EQ(BEntry(target.c_str()).GetNodeRef(&file), B_OK);
+	ASSERT_EQ(BEntry(link.c_str()).GetNodeRef(&itself), B_OK);
+	ASSERT_EQ(BEntry(link.c_str(), true).GetNodeRef(&followed), B_OK);
+	EXPECT_NE(itself, file);
+	EXPECT_EQ(followed, file);
+
+	// A dangling link exists as an entry; followed, it leads nowhere.
+	ASSERT_EQ(unlink(target.c_str()), 0);
+	EXPECT_TRUE(BEntry(link.c_str()).Exists());
+	EXPECT_NE(BEntry(link.c_str(), true).InitCheck(), B_OK);
+	EXPECT_EQ(BEntry(link.c_str()).Remove(), B_OK);
+	EXPECT_EQ(DirectoryListing(directory.Path()), "");
+}
+
+TEST(BEntry, AMissingEntryIsSetButAbsent)
+{
+	TemporaryDirectory directory;
+	BEntry entry(directory.Child("missing").c_str());
+	EXPECT_EQ(entry.InitCheck(), B_OK);
+	EXPECT_FALSE(entry.Exists());
+	uid_t owner;
+	EXPECT_EQ(entry.GetOwner(&owner), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(entry.Remove(), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(BEntry("").InitCheck(), B_BAD_VALUE);
+}
+
+TEST(BEntry, RenameReplacesOnlyWhenToldAndNeverFollows)
+{
+	TemporaryDirectory directory;
+	std::string source = directory.Child("source");
+	std::string victim = directory.Child("victim");
+	std::string link = directory.Child("link");
+	ASSERT_TRUE(WriteWholeFile(source, "new"));
+	ASSERT_TRUE(WriteWholeFile(victim, "old"));
+	ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+
+	BEntry entry(source.c_str());
+	EXPECT_EQ(entry.Rename(link.c_str(), false), B_FILE_EXISTS);
+	ASSERT_EQ(entry.Rename(link.c_str(), true), B_OK);
+
+	std::string content;
+	ASSERT_TRUE(ReadWholeFile(victim, &content));
+	EXPECT_EQ(content, "old");
+	struct stat info;
+	ASSERT_EQ(lstat(link.c_str(), &info), 0);
+	EXPECT_TRUE(S_ISREG(info.st_mode));
+	EXPECT_EQ(DirectoryListing(directory.Path()), "link victim");
+
+	// The entry follows its file to the new name.
+	EXPECT_TRUE(entry.Exists());
+	EXPECT_EQ(info.st_uid, geteuid());
+	uid_t owner;
+	ASSERT_EQ(entry.GetOwner(&owner), B_OK);
+	EXPECT_EQ(owner, geteuid());
+}
+
+}	// namespace

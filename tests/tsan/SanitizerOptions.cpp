@@ -1,0 +1,7 @@
+// Built into the ThreadSanitizer test program only: the first data race
+// ends the run and fails it, however the program is started.
+
+extern "C" const char* __tsan_default_options()
+{
+	return "halt_on_error=1:second_deadlock_stack=1";
+}
