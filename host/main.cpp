@@ -348,6 +348,7 @@ int main(int argc, char** argv)
 		return RunInfo(translator, path);
 	if (options.identify)
 		return IdentifyFiles(translator, options.files);
+	RemovePartialFilesOnInterruption();
 	if (batch)
 		return RunBatch(translator, options);
 	return RunSingle(translator, options);
