@@ -74,6 +74,22 @@ status_t BPositionIO::GetSize(off_t* size) const
 }
 
 
+// Reads shared by the memory streams: what there is of size bytes from
+// position on.
+static ssize_t ReadFromMemory(const char* data, size_t length, off_t position,
+	void* buffer, size_t size)
+{
+	if (buffer == NULL || position < 0)
+		return B_BAD_VALUE;
+	if ((uint64)position >= length)
+		return 0;
+	size_t available = length - (size_t)position;
+	if (size > available)
+		size = available;
+	memcpy(buffer, data + position, size);
+	return size;
+}
+
 // Seek arithmetic shared by the memory streams: the new position, or a
 // negative status code when it would be negative or overflow.
 static off_t SeekTarget(off_t current, off_t length, off_t position,
@@ -119,15 +135,7 @@ BMemoryIO::~BMemoryIO()
 
 ssize_t BMemoryIO::ReadAt(off_t position, void* buffer, size_t size)
 {
-	if (buffer == NULL || position < 0)
-		return B_BAD_VALUE;
-	if ((uint64)position >= fLength)
-		return 0;
-	size_t available = fLength - (size_t)position;
-	if (size > available)
-		size = available;
-	memcpy(buffer, fBuffer + position, size);
-	return size;
+	return ReadFromMemory(fBuffer, fLength, position, buffer, size);
 }
 
 ssize_t BMemoryIO::WriteAt(off_t position, const void* buffer, size_t size)
@@ -188,15 +196,7 @@ BMallocIO::~BMallocIO()
 
 ssize_t BMallocIO::ReadAt(off_t position, void* buffer, size_t size)
 {
-	if (buffer == NULL || position < 0)
-		return B_BAD_VALUE;
-	if ((uint64)position >= fLength)
-		return 0;
-	size_t available = fLength - (size_t)position;
-	if (size > available)
-		size = available;
-	memcpy(buffer, fData + position, size);
-	return size;
+	return ReadFromMemory(fData, fLength, position, buffer, size);
 }
 
 ssize_t BMallocIO::WriteAt(off_t position, const void* buffer, size_t size)

@@ -93,77 +93,64 @@ bool BFile::IsWritable() const
 	return fStatus == B_OK && (fMode & 0x3) != B_READ_ONLY;
 }
 
+// Repeats a read or write call until size bytes have moved, the data ends
+// (a call moves nothing) or an error comes. An error after some bytes
+// have moved is left for the next call to report.
+template<typename Call>
+static ssize_t Transfer(size_t size, Call call)
+{
+	size_t done = 0;
+	while (done < size) {
+		ssize_t moved = call(done);
+		if (moved < 0 && errno == EINTR)
+			continue;
+		if (moved < 0)
+			return done > 0 ? (ssize_t)done : status_from_errno(errno);
+		if (moved == 0)
+			break;
+		done += moved;
+	}
+	return done;
+}
+
 ssize_t BFile::Read(void* buffer, size_t size)
 {
 	if (fStatus != B_OK)
 		return fStatus;
-	size_t done = 0;
-	while (done < size) {
-		ssize_t got = read(fDescriptor, static_cast<char*>(buffer) + done,
+	return Transfer(size, [&](size_t done) {
+		return read(fDescriptor, static_cast<char*>(buffer) + done,
 			size - done);
-		if (got < 0 && errno == EINTR)
-			continue;
-		if (got < 0)
-			return done > 0 ? (ssize_t)done : status_from_errno(errno);
-		if (got == 0)
-			break;
-		done += got;
-	}
-	return done;
+	});
 }
 
 ssize_t BFile::Write(const void* buffer, size_t size)
 {
 	if (fStatus != B_OK)
 		return fStatus;
-	size_t done = 0;
-	while (done < size) {
-		ssize_t put = write(fDescriptor,
-			static_cast<const char*>(buffer) + done, size - done);
-		if (put < 0 && errno == EINTR)
-			continue;
-		if (put < 0)
-			return done > 0 ? (ssize_t)done : status_from_errno(errno);
-		done += put;
-	}
-	return done;
+	return Transfer(size, [&](size_t done) {
+		return write(fDescriptor, static_cast<const char*>(buffer) + done,
+			size - done);
+	});
 }
 
 ssize_t BFile::ReadAt(off_t position, void* buffer, size_t size)
 {
 	if (fStatus != B_OK)
 		return fStatus;
-	size_t done = 0;
-	while (done < size) {
-		ssize_t got = pread(fDescriptor, static_cast<char*>(buffer) + done,
+	return Transfer(size, [&](size_t done) {
+		return pread(fDescriptor, static_cast<char*>(buffer) + done,
 			size - done, position + done);
-		if (got < 0 && errno == EINTR)
-			continue;
-		if (got < 0)
-			return done > 0 ? (ssize_t)done : status_from_errno(errno);
-		if (got == 0)
-			break;
-		done += got;
-	}
-	return done;
+	});
 }
 
 ssize_t BFile::WriteAt(off_t position, const void* buffer, size_t size)
 {
 	if (fStatus != B_OK)
 		return fStatus;
-	size_t done = 0;
-	while (done < size) {
-		ssize_t put = pwrite(fDescriptor,
-			static_cast<const char*>(buffer) + done, size - done,
-			position + done);
-		if (put < 0 && errno == EINTR)
-			continue;
-		if (put < 0)
-			return done > 0 ? (ssize_t)done : status_from_errno(errno);
-		done += put;
-	}
-	return done;
+	return Transfer(size, [&](size_t done) {
+		return pwrite(fDescriptor, static_cast<const char*>(buffer) + done,
+			size - done, position + done);
+	});
 }
 
 off_t BFile::Seek(off_t position, uint32 seekMode)

@@ -4,57 +4,18 @@
 
 #include "AddOnState.h"
 #include "DirectDecoder.h"
-#include "fixtures/Paths.h"
+#include "fixtures/Corpus.h"
+#include "fixtures/TemporaryDirectory.h"
 #include "fixtures/TestIO.h"
 
 #include <TranslatorAddOn.h>
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
-
-// Every regular file below directory, in a stable order.
-void CollectFiles(const std::string& directory,
-	std::vector<std::string>* files)
-{
-	DIR* dir = opendir(directory.c_str());
-	if (dir == NULL)
-		return;
-	std::vector<std::string> names;
-	while (dirent* entry = readdir(dir)) {
-		if (entry->d_name[0] != '.')
-			names.push_back(entry->d_name);
-	}
-	closedir(dir);
-	std::sort(names.begin(), names.end());
-	for (const std::string& name : names) {
-		std::string path = directory + "/" + name;
-		struct stat info;
-		if (stat(path.c_str(), &info) != 0)
-			continue;
-		if (S_ISDIR(info.st_mode))
-			CollectFiles(path, files);
-		else if (S_ISREG(info.st_mode) && name != "INDEX.tsv"
-			&& name.find(".md") == std::string::npos)
-			files->push_back(path);
-	}
-}
-
-Bytes ReadFile(const std::string& path)
-{
-	std::ifstream file(path, std::ios::binary);
-	return Bytes(std::istreambuf_iterator<char>(file),
-		std::istreambuf_iterator<char>());
-}
 
 // All a decode shows, as one comparable text plus the pixels.
 std::string Summary(const DirectDecode& decode)
@@ -80,8 +41,7 @@ TEST(ChunkStorage, CorpusDecodesTheSameWithoutIt)
 	std::string corpus = CorpusDirectory();
 	if (corpus.empty())
 		GTEST_SKIP() << "the corpus is not there";
-	std::vector<std::string> files;
-	CollectFiles(corpus, &files);
+	std::vector<std::string> files = CorpusFiles();
 	ASSERT_GT(files.size(), 400u);
 
 	int compared = 0;
@@ -90,7 +50,7 @@ TEST(ChunkStorage, CorpusDecodesTheSameWithoutIt)
 		if (name == kBetterWithoutStorage)
 			continue;
 		SCOPED_TRACE(name);
-		Bytes stream = ReadFile(path);
+		Bytes stream = ReadFileBytes(path);
 		EXPECT_EQ(ReadDirectly(stream, true), ReadDirectly(stream, false));
 		DirectDecode stored = DecodeDirectly(stream, 100, true);
 		DirectDecode unstored = DecodeDirectly(stream, 100, false);
@@ -109,7 +69,7 @@ TEST(ChunkStorage, TheDecompressionBombDecodesOnlyWithoutIt)
 	std::string corpus = CorpusDirectory();
 	if (corpus.empty())
 		GTEST_SKIP() << "the corpus is not there";
-	Bytes stream = ReadFile(corpus + "/" + kBetterWithoutStorage);
+	Bytes stream = ReadFileBytes(corpus + "/" + kBetterWithoutStorage);
 	ASSERT_FALSE(stream.empty());
 
 	DirectDecode stored = DecodeDirectly(stream, 100, true);

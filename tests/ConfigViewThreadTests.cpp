@@ -3,6 +3,7 @@
 // time against the ThreadSanitizer build (kaviron_tsan_tests), where an
 // access to g_settings outside g_settings_lock fails the test.
 
+#include "AddOnState.h"
 #include "Kaviron.h"
 #include "fixtures/Streams.h"
 
@@ -129,8 +130,7 @@ TEST(ConfigViewThreads, PanelsWhileOtherThreadsTranslate)
 	Bytes animation = AnimatedMNG(32, 24, 8, 100);
 	Bytes png = PNGStream(PNGImage(4, 4));
 
-	TranslatorSettings saved = g_settings;
-	g_settings = TranslatorSettings{ false, false };
+	ScopedSettings settings(false);
 	{
 		TranslatingThreads translators(animation, png, kTranslatingThreads);
 		// The panels only start once every thread is decoding.
@@ -150,5 +150,4 @@ TEST(ConfigViewThreads, PanelsWhileOtherThreadsTranslate)
 	}
 	EXPECT_FALSE(g_settings.handlePNG);
 	EXPECT_TRUE(g_settings.changed);
-	g_settings = saved;
 }

@@ -104,6 +104,21 @@ mng_bool ReportError(mng_handle handle, mng_int32 code, mng_int8 severity,
 	return MNG_FALSE;
 }
 
+// A decoder over decoding's stream, with chunk storage as asked and the
+// callbacks that reading needs; NULL when libmng cannot make one.
+mng_handle OpenDecoder(Decoding* decoding, bool storeChunks)
+{
+	mng_handle handle = mng_initialize(decoding, Allocate, Release, MNG_NULL);
+	if (handle == MNG_NULL)
+		return MNG_NULL;
+	mng_set_storechunks(handle, storeChunks ? MNG_TRUE : MNG_FALSE);
+	mng_setcb_openstream(handle, OpenStream);
+	mng_setcb_closestream(handle, CloseStream);
+	mng_setcb_readdata(handle, ReadData);
+	mng_setcb_processheader(handle, ProcessHeader);
+	return handle;
+}
+
 }	// namespace
 
 DirectDecode DecodeDirectly(const Bytes& stream, int maxResumes,
@@ -111,16 +126,11 @@ DirectDecode DecodeDirectly(const Bytes& stream, int maxResumes,
 {
 	DirectDecode outcome;
 	Decoding decoding = { &stream, 0, Bytes(), 0, &outcome };
-	mng_handle handle = mng_initialize(&decoding, Allocate, Release, MNG_NULL);
+	mng_handle handle = OpenDecoder(&decoding, storeChunks);
 	if (handle == MNG_NULL) {
 		outcome.error = "mng_initialize failed";
 		return outcome;
 	}
-	mng_set_storechunks(handle, storeChunks ? MNG_TRUE : MNG_FALSE);
-	mng_setcb_openstream(handle, OpenStream);
-	mng_setcb_closestream(handle, CloseStream);
-	mng_setcb_readdata(handle, ReadData);
-	mng_setcb_processheader(handle, ProcessHeader);
 	mng_setcb_getcanvasline(handle, CanvasLine);
 	mng_setcb_refresh(handle, Refresh);
 	mng_setcb_gettickcount(handle, TickCount);
@@ -144,14 +154,9 @@ DirectDecode DecodeDirectly(const Bytes& stream, int maxResumes,
 mng_retcode ReadDirectly(const Bytes& stream, bool storeChunks)
 {
 	Decoding decoding = { &stream, 0, Bytes(), 0, NULL };
-	mng_handle handle = mng_initialize(&decoding, Allocate, Release, MNG_NULL);
+	mng_handle handle = OpenDecoder(&decoding, storeChunks);
 	if (handle == MNG_NULL)
 		return MNG_OUTOFMEMORY;
-	mng_set_storechunks(handle, storeChunks ? MNG_TRUE : MNG_FALSE);
-	mng_setcb_openstream(handle, OpenStream);
-	mng_setcb_closestream(handle, CloseStream);
-	mng_setcb_readdata(handle, ReadData);
-	mng_setcb_processheader(handle, ProcessHeader);
 	mng_retcode result = mng_read(handle);
 	mng_cleanup(&handle);
 	return result;

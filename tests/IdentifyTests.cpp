@@ -3,8 +3,9 @@
 
 #include "AddOnState.h"
 #include "DirectDecoder.h"
-#include "fixtures/Paths.h"
+#include "fixtures/Corpus.h"
 #include "fixtures/Streams.h"
+#include "fixtures/TemporaryDirectory.h"
 #include "fixtures/TestIO.h"
 
 #include <TranslatorAddOn.h>
@@ -12,14 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -106,22 +104,6 @@ Identification IdentifyBytes(const Bytes& stream, uint32 outType = 0)
 	return result;
 }
 
-std::vector<std::string> FilesIn(const std::string& directory,
-	const char* extension)
-{
-	std::vector<std::string> files;
-	DIR* dir = opendir(directory.c_str());
-	if (dir == NULL)
-		return files;
-	while (dirent* entry = readdir(dir)) {
-		std::string name = entry->d_name;
-		if (name.size() > 4 && name.compare(name.size() - 4, 4, extension) == 0)
-			files.push_back(directory + "/" + name);
-	}
-	closedir(dir);
-	return files;
-}
-
 // Identify on a 10000 × 10000 MNG with 256 MB of address space.
 status_t IdentifyWithLittleMemory()
 {
@@ -135,13 +117,6 @@ status_t IdentifyWithLittleMemory()
 	setrlimit(RLIMIT_AS, &limit);
 	translator_info info;
 	return Identify(&input, NULL, NULL, &info, 0);
-}
-
-Bytes ReadFile(const std::string& path)
-{
-	std::ifstream file(path, std::ios::binary);
-	return Bytes(std::istreambuf_iterator<char>(file),
-		std::istreambuf_iterator<char>());
 }
 
 }	// namespace
@@ -383,13 +358,13 @@ TEST(IdentifyCorpus, AcceptsEveryFileOfTheMNGAndJNGSuites)
 	if (corpus.empty())
 		GTEST_SKIP() << "the corpus is not there";
 	ScopedSettings settings(false);
-	std::vector<std::string> files = FilesIn(corpus + "/mngsuite", ".mng");
-	std::vector<std::string> jngs = FilesIn(corpus + "/jngsuite", ".jng");
+	std::vector<std::string> files = CorpusFiles("mngsuite", ".mng");
+	std::vector<std::string> jngs = CorpusFiles("jngsuite", ".jng");
 	files.insert(files.end(), jngs.begin(), jngs.end());
 	ASSERT_GT(files.size(), 80u);
 	for (const std::string& file : files) {
 		SCOPED_TRACE(file);
-		Identification result = IdentifyBytes(ReadFile(file));
+		Identification result = IdentifyBytes(ReadFileBytes(file));
 		EXPECT_EQ(result.status, B_OK);
 		EXPECT_TRUE(SameInfo(result.info, AcceptedInfo()));
 		EXPECT_EQ(result.printed, "");

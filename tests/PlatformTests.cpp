@@ -3,7 +3,9 @@
 // the lock.
 
 #include "Kaviron.h"
+#include "fixtures/Process.h"
 #include "fixtures/TemporaryDirectory.h"
+#include "fixtures/TestIO.h"
 
 #include <Bitmap.h>
 #include <ByteOrder.h>
@@ -23,7 +25,6 @@
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,57 +36,22 @@
 
 namespace {
 
-// The file's bytes, or "(missing)".
-std::string FileContent(const std::string& path)
-{
-	std::string content;
-	return ReadWholeFile(path, &content) ? content : "(missing)";
-}
-
 // Runs body in a child process and returns the text it reports, so that
 // environment and process limits set there die with it.
 std::string InChild(const std::function<std::string()>& body)
 {
-	int channel[2];
-	if (pipe(channel) != 0)
-		return std::string("pipe: ") + strerror(errno);
-	fflush(NULL);
-	pid_t child = fork();
-	if (child < 0)
-		return std::string("fork: ") + strerror(errno);
-	if (child == 0) {
-		close(channel[0]);
+	ProgramOutcome outcome = RunInChild([&] {
 		std::string report = body();
-		const char* next = report.data();
-		size_t left = report.size();
-		while (left > 0) {
-			ssize_t put = write(channel[1], next, left);
-			if (put <= 0)
-				break;
-			next += put;
-			left -= put;
-		}
-		_exit(0);
-	}
-	close(channel[1]);
-	std::string report;
-	char buffer[512];
-	ssize_t got;
-	while ((got = read(channel[0], buffer, sizeof(buffer))) > 0
-		|| (got < 0 && errno == EINTR)) {
-		if (got > 0)
-			report.append(buffer, got);
-	}
-	close(channel[0]);
-	int status = 0;
-	while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-	}
-	if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-		return "child ended abnormally; it reported: " + report;
-	return report;
+		fwrite(report.data(), 1, report.size(), stdout);
+		return 0;
+	});
+	if (!outcome.ExitedWith(0))
+		return "child ended abnormally: " + outcome.Describe();
+	return outcome.output;
 }
 
-std::string Bytes(const void* data, size_t size)
+// The bytes in hexadecimal, "62 69 74 73".
+std::string Hex(const void* data, size_t size)
 {
 	std::string text;
 	const uint8* bytes = static_cast<const uint8*>(data);
@@ -95,16 +61,6 @@ std::string Bytes(const void* data, size_t size)
 		text += hex;
 	}
 	return text;
-}
-
-bool IsAllZero(const void* data, size_t size)
-{
-	const uint8* bytes = static_cast<const uint8*>(data);
-	for (size_t i = 0; i < size; i++) {
-		if (bytes[i] != 0)
-			return false;
-	}
-	return true;
 }
 
 // What the add-on passes for a zero width or height: 0 - 1 in unsigned
@@ -415,13 +371,13 @@ TEST(BMallocIO, GapsReadAsZerosEvenWhereOldBytesWere)
 	EXPECT_EQ(stream.WriteAt(10, "ab", 2), 2);
 	ASSERT_EQ(stream.BufferLength(), 12u);
 	const char* bytes = static_cast<const char*>(stream.Buffer());
-	EXPECT_EQ(Bytes(bytes, 12),
+	EXPECT_EQ(Hex(bytes, 12),
 		"FF FF 00 00 00 00 00 00 00 00 61 62");
 
 	EXPECT_EQ(stream.SetSize(4), B_OK);
 	EXPECT_EQ(stream.SetSize(8), B_OK);
 	bytes = static_cast<const char*>(stream.Buffer());
-	EXPECT_EQ(Bytes(bytes, 8), "FF FF 00 00 00 00 00 00");
+	EXPECT_EQ(Hex(bytes, 8), "FF FF 00 00 00 00 00 00");
 
 	stream.Seek(20, SEEK_SET);
 	EXPECT_EQ(stream.Write("z", 1), 1);
@@ -595,7 +551,7 @@ TEST(FindDirectory, NoHomeAnywhereIsNotFound)
 		GTEST_SKIP() << "every candidate uid has a password entry";
 
 	std::string report = InChild([=]() {
-		if (setgid(stranger) != 0 || setuid(stranger) != 0)
+		if (!BecomeUser(stranger, stranger))
 			return std::string("cannot become ") + std::to_string(stranger);
 		unsetenv("XDG_CONFIG_HOME");
 		unsetenv("HOME");
@@ -699,9 +655,9 @@ TEST(BPath, RefusesRelativeAndOverlongNames)
 TEST(ByteOrder, HostToBigEndianGivesTheBigEndianBytes)
 {
 	uint32 magic = B_HOST_TO_BENDIAN_INT32(0x62697473);
-	EXPECT_EQ(Bytes(&magic, 4), "62 69 74 73");
+	EXPECT_EQ(Hex(&magic, 4), "62 69 74 73");
 	uint32 small = B_HOST_TO_BENDIAN_INT32(40);
-	EXPECT_EQ(Bytes(&small, 4), "00 00 00 28");
+	EXPECT_EQ(Hex(&small, 4), "00 00 00 28");
 
 	struct FloatCase {
 		float value;
@@ -715,7 +671,7 @@ TEST(ByteOrder, HostToBigEndianGivesTheBigEndianBytes)
 	};
 	for (const FloatCase& entry : kFloats) {
 		float big = B_HOST_TO_BENDIAN_FLOAT(entry.value);
-		EXPECT_EQ(Bytes(&big, 4), entry.bytes) << entry.value;
+		EXPECT_EQ(Hex(&big, 4), entry.bytes) << entry.value;
 		EXPECT_EQ(B_BENDIAN_TO_HOST_FLOAT(big), entry.value);
 	}
 	EXPECT_EQ(B_BENDIAN_TO_HOST_INT32(magic), 0x62697473u);

@@ -4,6 +4,7 @@
 
 #include "SettingsFile.h"
 
+#include "fixtures/Process.h"
 #include "fixtures/TemporaryDirectory.h"
 
 #include <DataIO.h>
@@ -16,7 +17,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,10 +30,6 @@ namespace {
 
 const char kSavedOn[] = "#Kaviron settings version 1.08\nhandlePNG = 1\n";
 const char kSavedOff[] = "#Kaviron settings version 1.08\nhandlePNG = 0\n";
-
-// An unprivileged user and group for the cases that need another owner.
-const uid_t kOtherUser = 65534;
-const gid_t kOtherGroup = 65534;
 
 std::string Complaint(const SettingsLineOutcome& outcome)
 {
@@ -387,12 +383,6 @@ protected:
 		fPath = fDirectory.Child(kSettingsFileName);
 	}
 
-	std::string Content(const std::string& path) const
-	{
-		std::string content;
-		return ReadWholeFile(path, &content) ? content : "(unreadable)";
-	}
-
 	bool IsSymbolicLink(const std::string& path) const
 	{
 		struct stat info;
@@ -406,9 +396,9 @@ protected:
 TEST_F(SettingsSaveTest, WritesTheTwoLines)
 {
 	ASSERT_EQ(SaveSettingsFile(fPath.c_str(), { true, true }), B_OK);
-	EXPECT_EQ(Content(fPath), kSavedOn);
+	EXPECT_EQ(FileContent(fPath), kSavedOn);
 	ASSERT_EQ(SaveSettingsFile(fPath.c_str(), { false, true }), B_OK);
-	EXPECT_EQ(Content(fPath), kSavedOff);
+	EXPECT_EQ(FileContent(fPath), kSavedOff);
 	EXPECT_EQ(DirectoryListing(fDirectory.Path()), kSettingsFileName);
 
 	TranslatorSettings settings = { true, true };
@@ -429,30 +419,27 @@ TEST_F(SettingsSaveTest, WritesTheVersionWithAPointInEveryLocale)
 	if (system(build.c_str()) != 0)
 		GTEST_SKIP() << "no locale with a decimal comma can be made here";
 
-	pid_t child = fork();
-	ASSERT_GE(child, 0);
-	if (child == 0) {
+	ProgramOutcome child = RunInChild([&] {
 		setenv("LOCPATH", locales.Path().c_str(), 1);
 		char number[16];
 		if (setlocale(LC_ALL, "de") == NULL)
-			_exit(2);
+			return 2;
 		snprintf(number, sizeof(number), "%.2f", 1.08);
 		if (strcmp(number, "1,08") != 0)
-			_exit(3);
+			return 3;
 		SaveSettingsFile(fPath.c_str(), { true, true });
-		_exit(0);
-	}
-	int status;
-	ASSERT_EQ(waitpid(child, &status, 0), child);
-	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-	EXPECT_EQ(Content(fPath), kSavedOn);
+		return 0;
+	});
+	ASSERT_TRUE(child.started) << child.Describe();
+	ASSERT_TRUE(child.ExitedWith(0)) << child.Describe();
+	EXPECT_EQ(FileContent(fPath), kSavedOn);
 }
 
 TEST_F(SettingsSaveTest, ReplacesALongerOldFileWhole)
 {
 	ASSERT_TRUE(WriteWholeFile(fPath, std::string(5000, '#') + "\n"));
 	ASSERT_EQ(SaveSettingsFile(fPath.c_str(), { true, true }), B_OK);
-	EXPECT_EQ(Content(fPath), kSavedOn);
+	EXPECT_EQ(FileContent(fPath), kSavedOn);
 	EXPECT_EQ(DirectoryListing(fDirectory.Path()), kSettingsFileName);
 }
 
@@ -463,9 +450,9 @@ TEST_F(SettingsSaveTest, ReplacesALinkWithoutFollowingIt)
 	ASSERT_EQ(symlink(victim.c_str(), fPath.c_str()), 0);
 
 	ASSERT_EQ(SaveSettingsFile(fPath.c_str(), { true, true }), B_OK);
-	EXPECT_EQ(Content(victim), "precious\n");
+	EXPECT_EQ(FileContent(victim), "precious\n");
 	EXPECT_FALSE(IsSymbolicLink(fPath));
-	EXPECT_EQ(Content(fPath), kSavedOn);
+	EXPECT_EQ(FileContent(fPath), kSavedOn);
 	EXPECT_EQ(DirectoryListing(fDirectory.Path()),
 		std::string(kSettingsFileName) + " victim");
 }
@@ -476,7 +463,7 @@ TEST_F(SettingsSaveTest, DanglingLinkIsNotFollowed)
 	ASSERT_EQ(symlink(victim.c_str(), fPath.c_str()), 0);
 	ASSERT_EQ(SaveSettingsFile(fPath.c_str(), { true, true }), B_OK);
 	EXPECT_NE(access(victim.c_str(), F_OK), 0);
-	EXPECT_EQ(Content(fPath), kSavedOn);
+	EXPECT_EQ(FileContent(fPath), kSavedOn);
 }
 
 TEST_F(SettingsSaveTest, LeavesAnotherUsersEntryAlone)
@@ -494,10 +481,10 @@ TEST_F(SettingsSaveTest, LeavesAnotherUsersEntryAlone)
 
 	// A file of another user's, and a link of another user's.
 	EXPECT_NE(SaveSettingsFile(fPath.c_str(), { true, true }), B_OK);
-	EXPECT_EQ(Content(fPath), "handlePNG = 0\n");
+	EXPECT_EQ(FileContent(fPath), "handlePNG = 0\n");
 	EXPECT_NE(SaveSettingsFile(link.c_str(), { true, true }), B_OK);
 	EXPECT_TRUE(IsSymbolicLink(link));
-	EXPECT_EQ(Content(victim), "precious\n");
+	EXPECT_EQ(FileContent(victim), "precious\n");
 	EXPECT_EQ(DirectoryListing(fDirectory.Path()),
 		std::string(kSettingsFileName) + " link victim");
 }
@@ -514,19 +501,16 @@ TEST_F(SettingsSaveTest, UnwritableDirectoryKeepsTheOldFile)
 	ASSERT_EQ(chmod(fDirectory.Path().c_str(), 0555), 0);
 
 	// Root writes anywhere: the save runs as the directory's owner instead.
-	pid_t child = fork();
-	ASSERT_GE(child, 0);
-	if (child == 0) {
-		if (root && (setgid(kOtherGroup) != 0 || setuid(kOtherUser) != 0))
-			_exit(2);
-		_exit(SaveSettingsFile(fPath.c_str(), { true, true }) == B_OK ? 0 : 1);
-	}
-	int status;
-	ASSERT_EQ(waitpid(child, &status, 0), child);
-	ASSERT_TRUE(WIFEXITED(status));
-	EXPECT_EQ(WEXITSTATUS(status), 1) << "0: saved, 2: could not change user";
+	ProgramOutcome child = RunInChild([&] {
+		if (root && !BecomeUser(kOtherUser, kOtherGroup))
+			return 2;
+		return SaveSettingsFile(fPath.c_str(), { true, true }) == B_OK ? 0 : 1;
+	});
+	ASSERT_TRUE(child.started) << child.Describe();
+	ASSERT_NE(child.ExitCode(), -1) << child.Describe();
+	EXPECT_EQ(child.ExitCode(), 1) << "0: saved, 2: could not change user";
 
-	EXPECT_EQ(Content(fPath), "handlePNG = 0\n");
+	EXPECT_EQ(FileContent(fPath), "handlePNG = 0\n");
 	EXPECT_EQ(DirectoryListing(fDirectory.Path()), kSettingsFileName);
 }
 
@@ -537,7 +521,7 @@ TEST_F(SettingsSaveTest, FailedRenameRemovesTheTemporaryFile)
 	ASSERT_TRUE(WriteWholeFile(fPath + "/inside", "kept\n"));
 	EXPECT_NE(SaveSettingsFile(fPath.c_str(), { true, true }), B_OK);
 	EXPECT_EQ(DirectoryListing(fDirectory.Path()), kSettingsFileName);
-	EXPECT_EQ(Content(fPath + "/inside"), "kept\n");
+	EXPECT_EQ(FileContent(fPath + "/inside"), "kept\n");
 }
 
 TEST_F(SettingsSaveTest, MissingDirectoryWritesNothing)

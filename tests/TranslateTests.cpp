@@ -6,6 +6,7 @@
 #include "fixtures/Paths.h"
 #include "fixtures/Reference.h"
 #include "fixtures/Streams.h"
+#include "fixtures/TemporaryDirectory.h"
 #include "fixtures/TestIO.h"
 
 #include <ByteOrder.h>
@@ -21,7 +22,6 @@
 
 #include <atomic>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -121,13 +121,6 @@ bool IsErrorLine(const std::string& printed)
 	static const std::regex line(
 		"Error\\.\\.\\. die die die \\(code -?[0-9]+, severity -?[0-9]+\\)\n");
 	return std::regex_match(printed, line);
-}
-
-Bytes ReadFile(const std::string& path)
-{
-	std::ifstream file(path, std::ios::binary);
-	return Bytes(std::istreambuf_iterator<char>(file),
-		std::istreambuf_iterator<char>());
 }
 
 // Samples with something in every bit, different per channel and pixel.
@@ -699,7 +692,7 @@ TEST(TranslateCorpus, EveryFileOfTheMNGAndJNGSuitesGivesItsPicture)
 		if (!suite)
 			continue;
 		SCOPED_TRACE(name);
-		Translation result = TranslateBytes(ReadFile(corpus + "/" + name));
+		Translation result = TranslateBytes(ReadFileBytes(corpus + "/" + name));
 		ExpectCanvas(result, entry.second.first, entry.second.second);
 		translated++;
 	}
@@ -727,7 +720,7 @@ TEST(TranslateCorpus, ImageMagickJNGsThatThisDecoderFindsInError)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
-		Bytes stream = ReadFile(corpus + "/imagemagick/jng/" + c.name);
+		Bytes stream = ReadFileBytes(corpus + "/imagemagick/jng/" + c.name);
 		ASSERT_FALSE(stream.empty());
 		CountingInput input(stream);
 		translator_info info;

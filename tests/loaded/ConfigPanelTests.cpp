@@ -3,6 +3,7 @@
 // at unload, and `translate --config` on a pipe and in a real terminal.
 
 #include "fixtures/Paths.h"
+#include "fixtures/Process.h"
 #include "fixtures/TemporaryDirectory.h"
 
 #include <CheckBox.h>
@@ -40,8 +41,6 @@ const char kSavedOff[] = "#Kaviron settings version 1.08\nhandlePNG = 0\n";
 // Written by hand, so that a rewrite would show.
 const char kHandWrittenOn[] = "handlePNG=1\n";
 
-const char kNoFile[] = "(no file)";
-
 // The panel as `translate --config --print` shows it, with the option off.
 const char kPanelOff[] =
 	"+- Kaviron settings ---------------+\n"
@@ -67,12 +66,6 @@ const char kPanelOff[] =
 std::string SettingsFile(const std::string& directory)
 {
 	return directory + "/Kaviron_settings";
-}
-
-std::string FileContent(const std::string& path)
-{
-	std::string content;
-	return ReadWholeFile(path, &content) ? content : kNoFile;
 }
 
 std::string Quoted(const std::string& text)
@@ -453,7 +446,7 @@ TEST(ConfigPanelSettings, AClickedOptionIsSavedAtUnload)
 		bool startsOn;
 		const char* after;
 	} kCases[] = {
-		{ "no file, no click", NULL, 0, false, kNoFile },
+		{ "no file, no click", NULL, 0, false, kAbsentFile },
 		{ "no file, one click", NULL, 1, false, kSavedOn },
 		{ "no file, two clicks", NULL, 2, false, kSavedOff },
 		{ "on, no click", kHandWrittenOn, 0, true, kHandWrittenOn },
@@ -483,7 +476,7 @@ TEST(ConfigPanelSettings, AClickedOptionIsSavedAtUnload)
 			}
 		}
 		EXPECT_EQ(FileContent(SettingsFile(settings.Path())),
-			entry.before != NULL ? entry.before : kNoFile)
+			entry.before != NULL ? entry.before : kAbsentFile)
 			<< "written before the unload";
 		addOn.Unload();
 		EXPECT_EQ(FileContent(SettingsFile(settings.Path())), entry.after);
@@ -515,21 +508,23 @@ TEST(HostConfig, PrintShowsThePanelOnce)
 	TemporaryDirectory directory;
 	std::string settings = directory.Child("settings");
 	ASSERT_EQ(Shell("mkdir " + Quoted(settings)), 0);
-	std::string command = "XDG_CONFIG_HOME=" + Quoted(settings) + " "
-		+ Quoted(BuildPath("translate")) + " --config --print > "
-		+ Quoted(directory.Child("out")) + " 2> "
-		+ Quoted(directory.Child("err")) + " < /dev/null";
+	auto print = [&] {
+		return RunProgram(BuildPath("translate"), { "--config", "--print" },
+			{ { "XDG_CONFIG_HOME", settings.c_str() } });
+	};
 
-	ASSERT_EQ(Shell(command), 0);
-	EXPECT_EQ(FileContent(directory.Child("out")), kPanelOff);
-	EXPECT_EQ(FileContent(directory.Child("err")), "");
+	ProgramOutcome off = print();
+	ASSERT_EQ(off.ExitCode(), 0);
+	EXPECT_EQ(off.output, kPanelOff);
+	EXPECT_EQ(off.errors, "");
 	EXPECT_EQ(DirectoryListing(settings), "");
 
 	ASSERT_TRUE(WriteWholeFile(SettingsFile(settings), kHandWrittenOn));
-	ASSERT_EQ(Shell(command), 0);
+	ProgramOutcome on = print();
+	ASSERT_EQ(on.ExitCode(), 0);
 	std::string panelOn = kPanelOff;
 	panelOn.replace(panelOn.find("[ ]"), 3, "[x]");
-	EXPECT_EQ(FileContent(directory.Child("out")), panelOn);
+	EXPECT_EQ(on.output, panelOn);
 	EXPECT_EQ(FileContent(SettingsFile(settings)), kHandWrittenOn);
 }
 
@@ -542,33 +537,32 @@ TEST(HostConfig, KeysFromAPipeClickTheBox)
 	} kCases[] = {
 		{ "space, q", " q", kSavedOn },
 		{ "two spaces, end of input", "  ", kSavedOff },
-		{ "q first", "q ", kNoFile },
+		{ "q first", "q ", kAbsentFile },
 		{ "tab, a letter, enter", "\tx\n", kSavedOn },
 		{ "carriage return", "\r", kSavedOn },
 	};
 	for (const auto& entry : kCases) {
 		SCOPED_TRACE(entry.name);
 		TemporaryDirectory directory;
-		ASSERT_TRUE(WriteWholeFile(directory.Child("keys"), entry.keys));
-		std::string command = "XDG_CONFIG_HOME=" + Quoted(directory.Path())
-			+ " " + Quoted(BuildPath("translate")) + " --config < "
-			+ Quoted(directory.Child("keys")) + " > "
-			+ Quoted(directory.Child("out"));
-		EXPECT_EQ(Shell(command), 0);
+		ProgramRun run;
+		run.arguments = { "--config" };
+		run.environment = { { "XDG_CONFIG_HOME", directory.Path().c_str() } };
+		run.input = entry.keys;
+		ProgramOutcome outcome = RunProgram(BuildPath("translate"), run);
+		EXPECT_EQ(outcome.ExitCode(), 0);
 		EXPECT_EQ(FileContent(SettingsFile(directory.Path())), entry.saved);
-		EXPECT_NE(FileContent(directory.Child("out")).find(
-			"| [ ] Handle PNG files also?"), std::string::npos);
+		EXPECT_NE(outcome.output.find("| [ ] Handle PNG files also?"),
+			std::string::npos);
 	}
 }
 
 TEST(HostConfig, RefusesStrayArguments)
 {
-	const char* const kArguments[] = { "--print", "--config some.mng",
-		"--print --identify some.mng" };
-	for (const char* arguments : kArguments) {
-		SCOPED_TRACE(arguments);
-		EXPECT_EQ(Shell(Quoted(BuildPath("translate")) + " " + arguments
-			+ " > /dev/null 2>&1 < /dev/null"), 2);
+	const std::vector<std::string> kArguments[] = { { "--print" },
+		{ "--config", "some.mng" }, { "--print", "--identify", "some.mng" } };
+	for (const std::vector<std::string>& arguments : kArguments) {
+		SCOPED_TRACE(testing::PrintToString(arguments));
+		EXPECT_EQ(RunProgram(BuildPath("translate"), arguments).ExitCode(), 2);
 	}
 }
 
@@ -581,9 +575,11 @@ TEST(HostConfigTerminal, ClicksAndQuitsInARealTerminal)
 	ASSERT_EQ(Shell("mkdir " + Quoted(settings)), 0);
 	std::string png = directory.Child("small.png");
 	ASSERT_TRUE(WriteWholeFile(png, SmallPNG()));
-	std::string identify = Quoted(BuildPath("translate")) + " --identify "
-		+ Quoted(png) + " > /dev/null 2>&1";
-	EXPECT_EQ(Shell("XDG_CONFIG_HOME=" + Quoted(settings) + " " + identify), 1);
+	auto identify = [&] {
+		return RunProgram(BuildPath("translate"), { "--identify", png },
+			{ { "XDG_CONFIG_HOME", settings.c_str() } }).ExitCode();
+	};
+	EXPECT_EQ(identify(), 1);
 
 	{
 		TerminalPanel terminal(directory, settings);
@@ -611,7 +607,7 @@ TEST(HostConfigTerminal, ClicksAndQuitsInARealTerminal)
 	EXPECT_EQ(FileContent(SettingsFile(settings)), kSavedOn);
 
 	// The next run reads the option: PNG files are accepted now.
-	EXPECT_EQ(Shell("XDG_CONFIG_HOME=" + Quoted(settings) + " " + identify), 0);
+	EXPECT_EQ(identify(), 0);
 }
 
 // Whatever ends the panel, the terminal reads lines again afterwards; the
@@ -632,7 +628,7 @@ TEST(HostConfigTerminal, EveryWayOutRestoresTheTerminal)
 		{ "SIGTERM", NULL, SIGTERM, 128 + SIGTERM, kSavedOn },
 		{ "SIGHUP", NULL, SIGHUP, 128 + SIGHUP, kSavedOn },
 		// Ends the program at once: nothing is unloaded, nothing saved.
-		{ "SIGQUIT", NULL, SIGQUIT, 128 + SIGQUIT, kNoFile },
+		{ "SIGQUIT", NULL, SIGQUIT, 128 + SIGQUIT, kAbsentFile },
 	};
 	for (const auto& entry : kCases) {
 		SCOPED_TRACE(entry.name);

@@ -2,6 +2,8 @@
 // dlopen and dlsym, with the sizes the image declares for its symbols.
 
 #include "fixtures/Paths.h"
+#include "fixtures/TemporaryDirectory.h"
+#include "fixtures/TestIO.h"
 
 #include <TranslationDefs.h>
 
@@ -13,8 +15,6 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,16 +61,6 @@ uint32 FloatBits(float value)
 	return bits;
 }
 
-bool IsAllZero(const void* data, size_t size)
-{
-	const uint8* bytes = static_cast<const uint8*>(data);
-	for (size_t i = 0; i < size; i++) {
-		if (bytes[i] != 0)
-			return false;
-	}
-	return true;
-}
-
 // A NUL-padded text field holds exactly text, then NULs to its end.
 ::testing::AssertionResult IsPaddedText(const char* field, size_t size,
 	const char* text)
@@ -100,9 +90,8 @@ struct DynamicSymbols {
 bool ReadDynamicSymbols(const std::string& path, DynamicSymbols* symbols,
 	std::string* error)
 {
-	std::ifstream file(path, std::ios::binary);
-	std::vector<char> image((std::istreambuf_iterator<char>(file)),
-		std::istreambuf_iterator<char>());
+	std::string image;
+	ReadWholeFile(path, &image);
 	auto fits = [&](uint64 offset, uint64 size) {
 		return offset <= image.size() && size <= image.size() - offset;
 	};

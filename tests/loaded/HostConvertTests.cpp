@@ -35,24 +35,9 @@ std::string Text(const Bytes& bytes)
 	return std::string(bytes.begin(), bytes.end());
 }
 
-Bytes ToBytes(const std::string& text)
-{
-	return Bytes(text.begin(), text.end());
-}
-
 std::string Translate()
 {
 	return BuildPath("translate");
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-	std::vector<std::string> lines;
-	std::istringstream stream(text);
-	std::string line;
-	while (std::getline(stream, line))
-		lines.push_back(line);
-	return lines;
 }
 
 // Every line of the host's errors is its own ("translate: ..."), and
@@ -163,7 +148,7 @@ struct Bits {
 	}
 	RGBAImage image;
 	std::string message;
-	if (!DecodePNG(ToBytes(png), &image, kGammaOff, &message))
+	if (!DecodePNG(TextBytes(png), &image, kGammaOff, &message))
 		return ::testing::AssertionFailure() << "libpng: " << message;
 	if (image.width != bits.width || image.height != bits.height) {
 		return ::testing::AssertionFailure() << image.width << " x "
@@ -200,14 +185,22 @@ uint16_t Varied(uint32_t x, uint32_t y, int channel)
 	}
 }
 
-Bytes AlphaMNG(uint32_t width, uint32_t height)
+// An MNG of one RGBA image of width x height whose samples come from
+// generator.
+Bytes RGBAMNG(uint32_t width, uint32_t height,
+	uint16_t (*generator)(uint32_t x, uint32_t y, int channel))
 {
 	PNGImage image(width, height, kPNGRGBA);
-	image.generator = Varied;
+	image.generator = generator;
 	MNGHeader header;
 	header.width = width;
 	header.height = height;
 	return MNGStream(header, PNGBody(image));
+}
+
+Bytes AlphaMNG(uint32_t width, uint32_t height)
+{
+	return RGBAMNG(width, height, Varied);
 }
 
 Bytes AlphaJNG(uint32_t width, uint32_t height)
@@ -240,12 +233,7 @@ uint16_t Noise(uint32_t x, uint32_t y, int channel)
 
 Bytes NoisyMNG(uint32_t width, uint32_t height)
 {
-	PNGImage image(width, height, kPNGRGBA);
-	image.generator = Noise;
-	MNGHeader header;
-	header.width = width;
-	header.height = height;
-	return MNGStream(header, PNGBody(image));
+	return RGBAMNG(width, height, Noise);
 }
 
 // An MNG of two frames whose closing chunk has a wrong checksum: Identify
@@ -260,7 +248,7 @@ Bytes DamagedMNG()
 
 void WriteFile(const std::string& path, const Bytes& bytes)
 {
-	ASSERT_TRUE(WriteWholeFile(path, Text(bytes))) << path;
+	ASSERT_TRUE(WriteFileBytes(path, bytes)) << path;
 }
 
 std::string Content(const std::string& path)

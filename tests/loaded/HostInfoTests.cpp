@@ -2,128 +2,20 @@
 // add-ons whose exported data is missing or malformed.
 
 #include "fixtures/Paths.h"
+#include "fixtures/Process.h"
 
 #include <gtest/gtest.h>
 
-#include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <string.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <sstream>
+#include <algorithm>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-struct Outcome {
-	bool killed = false;	// did not end by itself in time
-	int status = 0;			// the wait status
-	std::string output;
-	std::string errors;
-
-	bool ExitedWith(int code) const
-	{
-		return !killed && WIFEXITED(status) && WEXITSTATUS(status) == code;
-	}
-	int ExitCode() const
-	{
-		return !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-	}
-};
-
-// Runs arguments[0] with the rest as its arguments and /dev/null as its
-// input, capturing its output and errors; killed after timeout.
-Outcome RunProgram(const std::vector<std::string>& arguments,
-	std::chrono::milliseconds timeout = std::chrono::seconds(20))
+// The host with these arguments.
+ProgramOutcome Host(const std::vector<std::string>& arguments)
 {
-	using Clock = std::chrono::steady_clock;
-	Outcome outcome;
-	int output[2], errors[2];
-	if (pipe2(output, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0) {
-		outcome.errors = std::string("pipe: ") + strerror(errno);
-		outcome.killed = true;
-		return outcome;
-	}
-	std::vector<char*> argv;
-	for (const std::string& argument : arguments)
-		argv.push_back(const_cast<char*>(argument.c_str()));
-	argv.push_back(NULL);
-
-	fflush(NULL);
-	pid_t child = fork();
-	if (child == 0) {
-		int in = open("/dev/null", O_RDONLY);
-		dup2(in, STDIN_FILENO);
-		dup2(output[1], STDOUT_FILENO);
-		dup2(errors[1], STDERR_FILENO);
-		execv(argv[0], argv.data());
-		_exit(127);
-	}
-	close(output[1]);
-	close(errors[1]);
-
-	Clock::time_point deadline = Clock::now() + timeout;
-	auto remaining = [&]() {
-		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-			deadline - Clock::now()).count();
-		return left > 0 ? (int)left : 0;
-	};
-	struct pollfd streams[2] = { { output[0], POLLIN, 0 },
-		{ errors[0], POLLIN, 0 } };
-	std::string* texts[2] = { &outcome.output, &outcome.errors };
-	int openStreams = 2;
-	while (openStreams > 0 && remaining() > 0) {
-		if (poll(streams, 2, remaining()) < 0 && errno != EINTR)
-			break;
-		for (int i = 0; i < 2; i++) {
-			if (streams[i].fd < 0 || streams[i].revents == 0)
-				continue;
-			char buffer[4096];
-			ssize_t got = read(streams[i].fd, buffer, sizeof(buffer));
-			if (got > 0) {
-				texts[i]->append(buffer, got);
-			} else if (got == 0 || errno != EINTR) {
-				close(streams[i].fd);
-				streams[i].fd = -1;
-				openStreams--;
-			}
-		}
-	}
-	for (const struct pollfd& stream : streams) {
-		if (stream.fd >= 0)
-			close(stream.fd);
-	}
-
-	while (true) {
-		pid_t done = waitpid(child, &outcome.status, WNOHANG);
-		if (done == child || (done < 0 && errno != EINTR))
-			break;
-		if (Clock::now() >= deadline) {
-			kill(child, SIGKILL);
-			outcome.killed = true;
-			while (waitpid(child, &outcome.status, 0) < 0 && errno == EINTR) {
-			}
-			break;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-	return outcome;
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-	std::vector<std::string> lines;
-	std::istringstream stream(text);
-	std::string line;
-	while (std::getline(stream, line))
-		lines.push_back(line);
-	return lines;
+	return RunProgram(BuildPath("translate"), arguments);
 }
 
 // The lines of want, one after another, somewhere in text.
@@ -142,9 +34,8 @@ std::vector<std::string> Lines(const std::string& text)
 
 TEST(HostInfo, PrintsTheAddOnsNameVersionAndTables)
 {
-	Outcome outcome = RunProgram({ BuildPath("translate"), "--info" });
-	ASSERT_TRUE(outcome.ExitedWith(0)) << "wait status " << outcome.status
-		<< "\n" << outcome.errors;
+	ProgramOutcome outcome = Host({ "--info" });
+	ASSERT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
 	EXPECT_EQ(outcome.errors, "");
 	EXPECT_TRUE(HoldsBlock(outcome.output, {
 		"name:     Kaviron",
@@ -167,10 +58,8 @@ TEST(HostInfo, PrintsTheAddOnsNameVersionAndTables)
 TEST(HostInfo, TakesAnotherAddOnByPath)
 {
 	std::string path = BuildPath("tests/addons/sound.so");
-	Outcome outcome = RunProgram({ BuildPath("translate"), "--addon", path,
-		"--info" });
-	ASSERT_TRUE(outcome.ExitedWith(0)) << "wait status " << outcome.status
-		<< "\n" << outcome.errors;
+	ProgramOutcome outcome = Host({ "--addon", path, "--info" });
+	ASSERT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
 	EXPECT_EQ(outcome.errors, "");
 	EXPECT_TRUE(HoldsBlock(outcome.output, {
 		"add-on:   " + path,
@@ -207,7 +96,7 @@ TEST(HostInfo, RefusesAnAddOnWithMissingOrMalformedData)
 	};
 	for (const BrokenCase& entry : kCases) {
 		SCOPED_TRACE(entry.addOn);
-		Outcome outcome = RunProgram({ BuildPath("translate"), "--addon",
+		ProgramOutcome outcome = Host({ "--addon",
 			BuildPath(std::string("tests/addons/") + entry.addOn), "--info" });
 		EXPECT_NE(outcome.ExitCode(), 0);
 		EXPECT_FALSE(outcome.killed);
@@ -223,8 +112,7 @@ TEST(HostInfo, RefusesAnAddOnWithMissingOrMalformedData)
 TEST(HostInfo, SaysWhenTheAddOnPathDoesNotExist)
 {
 	std::string path = BuildPath("tests/addons/absent.so");
-	Outcome outcome = RunProgram({ BuildPath("translate"), "--addon", path,
-		"--info" });
+	ProgramOutcome outcome = Host({ "--addon", path, "--info" });
 	EXPECT_NE(outcome.ExitCode(), 0);
 	EXPECT_FALSE(outcome.killed);
 	EXPECT_EQ(outcome.output, "");

@@ -19,7 +19,7 @@ namespace {
 
 // An MNG of noise, slow to turn into a PNG, so that the conversion is
 // caught while it writes.
-std::string NoisyMNG()
+Bytes NoisyMNG()
 {
 	const uint32_t size = 1500;
 	MNGHeader header;
@@ -29,8 +29,7 @@ std::string NoisyMNG()
 	image.generator = [&](uint32_t, uint32_t, int) {
 		return (uint16_t)(random() & 0xFF);
 	};
-	Bytes stream = MNGStream(header, PNGBody(image));
-	return std::string(stream.begin(), stream.end());
+	return MNGStream(header, PNGBody(image));
 }
 
 bool HasPartialFile(const std::string& directory)
@@ -45,11 +44,11 @@ TEST(HostInterrupt, LeavesNoTemporaryFileBehind)
 {
 	TemporaryDirectory work;
 	std::string output = work.Child("out");
-	std::string noise = NoisyMNG();
+	Bytes noise = NoisyMNG();
 	std::vector<std::string> arguments = { "--jobs", "2", "-o", output };
 	for (int i = 0; i < 8; i++) {
 		std::string input = work.Child("noise" + std::to_string(i) + ".mng");
-		ASSERT_TRUE(WriteWholeFile(input, noise));
+		ASSERT_TRUE(WriteFileBytes(input, noise));
 		arguments.push_back(input);
 	}
 

@@ -5,6 +5,8 @@
 // the file. The same file drives PNG acceptance in the host.
 
 #include "fixtures/Paths.h"
+#include "fixtures/Process.h"
+#include "fixtures/Streams.h"
 #include "fixtures/TemporaryDirectory.h"
 
 #include <Message.h>
@@ -16,18 +18,12 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -37,9 +33,6 @@ const char kSavedOff[] = "#Kaviron settings version 1.08\nhandlePNG = 0\n";
 // The check box's message.
 const uint32 kToggleMessage = 0x74677067;	// 'tgpg'
 
-const uid_t kOtherUser = 65534;
-const gid_t kOtherGroup = 65534;
-
 // How the child ends; anything but kChildDone is a failure to report.
 enum {
 	kChildDone = 0,
@@ -47,8 +40,7 @@ enum {
 	kChildStillLoaded = 11,
 	kChildNoUser = 12,
 	kChildNoMakeConfig = 13,
-	kChildNoView = 14,
-	kChildNoStderr = 15
+	kChildNoView = 14
 };
 
 const char* ChildFailure(int code)
@@ -60,7 +52,6 @@ const char* ChildFailure(int code)
 		case kChildNoUser: return "could not become the other user";
 		case kChildNoMakeConfig: return "no MakeConfig";
 		case kChildNoView: return "MakeConfig gave no view";
-		case kChildNoStderr: return "could not redirect standard error";
 		default: return "died";
 	}
 }
@@ -71,34 +62,28 @@ struct Cycle {
 	bool asOtherUser = false;
 };
 
-// Loads the add-on, toggles the option, unloads it; only in the child.
-void RunChild(const std::string& home, const Cycle& cycle,
-	const std::string& errorsPath)
+// Loads the add-on, toggles the option, unloads it; only in the child,
+// whose exit code it gives.
+int RunChild(const std::string& home, const Cycle& cycle)
 {
-	int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-	if (errors < 0 || dup2(errors, STDERR_FILENO) < 0)
-		_exit(kChildNoStderr);
-	close(errors);
-	if (cycle.asOtherUser
-		&& (setgid(kOtherGroup) != 0 || setuid(kOtherUser) != 0)) {
-		_exit(kChildNoUser);
-	}
+	if (cycle.asOtherUser && !BecomeUser(kOtherUser, kOtherGroup))
+		return kChildNoUser;
 	setenv("HOME", home.c_str(), 1);
 	unsetenv("XDG_CONFIG_HOME");
 
 	std::string addOn = BuildPath("Kaviron.so");
 	void* image = dlopen(addOn.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (image == NULL)
-		_exit(kChildNoAddOn);
+		return kChildNoAddOn;
 	if (cycle.toggles > 0) {
 		auto makeConfig = reinterpret_cast<translator_make_config_func>(
 			dlsym(image, "MakeConfig"));
 		if (makeConfig == NULL)
-			_exit(kChildNoMakeConfig);
+			return kChildNoMakeConfig;
 		BView* view = NULL;
 		BRect extent;
 		if (makeConfig(NULL, &view, &extent) != B_OK || view == NULL)
-			_exit(kChildNoView);
+			return kChildNoView;
 		for (int i = 0; i < cycle.toggles; i++) {
 			BMessage toggle(kToggleMessage);
 			view->MessageReceived(&toggle);
@@ -108,30 +93,18 @@ void RunChild(const std::string& home, const Cycle& cycle,
 	dlclose(image);
 	// The saver runs in dlclose only if the image really went.
 	if (dlopen(addOn.c_str(), RTLD_NOW | RTLD_NOLOAD) != NULL)
-		_exit(kChildStillLoaded);
-	fflush(stderr);
-	_exit(kChildDone);
+		return kChildStillLoaded;
+	return kChildDone;
 }
 
 // The child's exit code (or -1), and what it printed on standard error.
 int LoadAndUnload(const std::string& home, const Cycle& cycle,
 	std::string* errors = NULL)
 {
-	TemporaryDirectory scratch;
-	std::string errorsPath = scratch.Child("stderr");
-
-	fflush(NULL);
-	pid_t child = fork();
-	if (child < 0)
-		return -1;
-	if (child == 0)
-		RunChild(home, cycle, errorsPath);
-	int status;
-	if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
-		return -1;
+	ProgramOutcome outcome = RunInChild([&] { return RunChild(home, cycle); });
 	if (errors != NULL)
-		ReadWholeFile(errorsPath, errors);
-	return WEXITSTATUS(status);
+		*errors = outcome.errors;
+	return outcome.ExitCode();
 }
 
 struct FileState {
@@ -310,64 +283,21 @@ TEST_F(SettingsHome, PlantedLinkIsNotFollowed)
 }
 
 
-// Runs a built program with its own HOME and no XDG_CONFIG_HOME, standard
-// input empty; its exit code (or -1), standard output and error.
-int RunProgram(const std::vector<std::string>& arguments,
-	const std::string& home, std::string* output, std::string* errors)
+// Runs a built program with its own HOME and no XDG_CONFIG_HOME.
+ProgramOutcome RunWithHome(const std::string& path,
+	const std::vector<std::string>& arguments, const std::string& home)
 {
-	TemporaryDirectory scratch;
-	std::string outputPath = scratch.Child("stdout");
-	std::string errorsPath = scratch.Child("stderr");
-
-	std::vector<std::string> environment;
-	for (char** variable = environ; *variable != NULL; variable++) {
-		if (strncmp(*variable, "HOME=", 5) != 0
-			&& strncmp(*variable, "XDG_CONFIG_HOME=", 16) != 0) {
-			environment.push_back(*variable);
-		}
-	}
-	environment.push_back("HOME=" + home);
-	std::vector<char*> envp;
-	for (std::string& variable : environment)
-		envp.push_back(&variable[0]);
-	envp.push_back(NULL);
-	std::vector<std::string> copies = arguments;
-	std::vector<char*> argv;
-	for (std::string& argument : copies)
-		argv.push_back(&argument[0]);
-	argv.push_back(NULL);
-
-	fflush(NULL);
-	pid_t child = fork();
-	if (child < 0)
-		return -1;
-	if (child == 0) {
-		int input = open("/dev/null", O_RDONLY);
-		int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-		int err = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-		if (input < 0 || out < 0 || err < 0 || dup2(input, STDIN_FILENO) < 0
-			|| dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) {
-			_exit(127);
-		}
-		execve(argv[0], argv.data(), envp.data());
-		_exit(127);
-	}
-	int status;
-	if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
-		return -1;
-	ReadWholeFile(outputPath, output);
-	ReadWholeFile(errorsPath, errors);
-	return WEXITSTATUS(status);
+	return RunProgram(path, arguments,
+		{ { "HOME", home.c_str() }, { "XDG_CONFIG_HOME", NULL } });
 }
 
 TEST_F(SettingsHome, DirectLaunchReadsTheFileAtStart)
 {
 	WriteSettings("bogus\nhandlePNG = 1\n");
 	FileState before = StateOf(fSettings);
-	std::string output, errors;
-	EXPECT_EQ(RunProgram({ BuildPath("Kaviron") }, fHome.Path(), &output,
-		&errors), 0);
-	EXPECT_EQ(errors, "unknown Kaviron setting: bogus\n");
+	ProgramOutcome launch = RunWithHome(BuildPath("Kaviron"), {}, fHome.Path());
+	EXPECT_EQ(launch.ExitCode(), 0);
+	EXPECT_EQ(launch.errors, "unknown Kaviron setting: bogus\n");
 	FileState after = StateOf(fSettings);
 	EXPECT_EQ(after.content, before.content);
 	EXPECT_EQ(after.modified.tv_sec, before.modified.tv_sec);
@@ -375,38 +305,15 @@ TEST_F(SettingsHome, DirectLaunchReadsTheFileAtStart)
 }
 
 
-void AppendChunk(std::string* stream, const char* type, const std::string& data)
-{
-	auto append32 = [stream](uint32 value) {
-		for (int shift = 24; shift >= 0; shift -= 8)
-			*stream += (char)(value >> shift);
-	};
-	append32((uint32)data.size());
-	std::string body = std::string(type, 4) + data;
-	*stream += body;
-	append32((uint32)crc32(0, reinterpret_cast<const Bytef*>(body.data()),
-		body.size()));
-}
-
 // A 2 x 2 RGBA PNG: red, half-transparent green; blue, grey.
-std::string TinyPNG()
+Bytes TinyPNG()
 {
-	const unsigned char kRows[] = {
-		0, 255, 0, 0, 255, 0, 255, 0, 128,
-		0, 0, 0, 255, 255, 100, 100, 100, 255,
+	PNGImage image(2, 2, kPNGRGBA, 8);
+	image.samples = {
+		255, 0, 0, 255, 0, 255, 0, 128,
+		0, 0, 255, 255, 100, 100, 100, 255,
 	};
-	uLongf size = compressBound(sizeof(kRows));
-	std::string compressed(size, '\0');
-	compress(reinterpret_cast<Bytef*>(&compressed[0]), &size, kRows,
-		sizeof(kRows));
-	compressed.resize(size);
-
-	std::string png = "\x89PNG\r\n\x1a\n";
-	AppendChunk(&png, "IHDR",
-		std::string("\0\0\0\2\0\0\0\2\x08\x06\0\0\0", 13));
-	AppendChunk(&png, "IDAT", compressed);
-	AppendChunk(&png, "IEND", "");
-	return png;
+	return PNGStream(image);
 }
 
 // The bitmap stream of TinyPNG: the big-endian header, then blue, green,
@@ -430,23 +337,28 @@ TEST_F(SettingsHome, PNGIsTranslatedOnlyWhenTheFileSaysSo)
 	TemporaryDirectory files;
 	std::string input = files.Child("tiny.png");
 	std::string bits = files.Child("tiny.bits");
-	ASSERT_TRUE(WriteWholeFile(input, TinyPNG()));
+	ASSERT_TRUE(WriteFileBytes(input, TinyPNG()));
 	std::string translate = BuildPath("translate");
-	std::string output, errors;
 
 	// No file: the option is off and the stream is refused.
-	EXPECT_NE(RunProgram({ translate, "--identify", input }, fHome.Path(),
-		&output, &errors), 0);
-	EXPECT_EQ(output.find("MNG transing a PNG"), std::string::npos) << output;
+	ProgramOutcome refused = RunWithHome(translate, { "--identify", input },
+		fHome.Path());
+	EXPECT_NE(refused.ExitCode(), 0);
+	EXPECT_EQ(refused.output.find("MNG transing a PNG"), std::string::npos)
+		<< refused.output;
 
 	WriteSettings("handlePNG = 1\n");
-	EXPECT_EQ(RunProgram({ translate, "--identify", input }, fHome.Path(),
-		&output, &errors), 0) << errors;
-	EXPECT_EQ(output.find("MNG transing a PNG\n"), 0u) << output;
+	ProgramOutcome identified = RunWithHome(translate,
+		{ "--identify", input }, fHome.Path());
+	EXPECT_EQ(identified.ExitCode(), 0) << identified.errors;
+	EXPECT_EQ(identified.output.find("MNG transing a PNG\n"), 0u)
+		<< identified.output;
 
-	EXPECT_EQ(RunProgram({ translate, "--format", "bits", input, bits },
-		fHome.Path(), &output, &errors), 0) << errors;
-	EXPECT_EQ(output.find("MNG transing a PNG\n"), 0u) << output;
+	ProgramOutcome translated = RunWithHome(translate,
+		{ "--format", "bits", input, bits }, fHome.Path());
+	EXPECT_EQ(translated.ExitCode(), 0) << translated.errors;
+	EXPECT_EQ(translated.output.find("MNG transing a PNG\n"), 0u)
+		<< translated.output;
 	std::string stream;
 	ASSERT_TRUE(ReadWholeFile(bits, &stream));
 	EXPECT_EQ(stream, TinyPNGBits());
