@@ -1,4 +1,5 @@
 #include "Kaviron.h"
+#include "ChunkGuard.h"
 #include "MNGConfigView.h"
 #include "SettingsFile.h"
 
@@ -242,7 +243,8 @@ bool WriteAll(BPositionIO* destination, const void* buffer, size_t size)
 
 /*!	Tells whether inSource is an MNG or JNG stream (or a PNG one, when the
 	option is on) by letting the decoder read it up to its closing chunk;
-	nothing is painted and the stream is read forward only.
+	nothing is painted and the stream is read forward only. A stream counts
+	when the read ends without error and its header was accepted.
 	Any number of threads may call it at once.
 	Returns B_OK with outInfo filled as the first input format, or
 	B_NO_TRANSLATOR with outInfo untouched.
@@ -254,7 +256,8 @@ status_t Identify(BPositionIO* inSource, const translation_format*,
 		return B_NO_TRANSLATOR;
 
 	{
-		DecodingJob job(inSource);
+		ChunkGuard guard(inSource);
+		DecodingJob job(&guard);
 		if (!job.IsOpen())
 			return B_NO_TRANSLATOR;
 		mng_handle handle = job.Handle();
@@ -265,6 +268,10 @@ status_t Identify(BPositionIO* inSource, const translation_format*,
 			&& mng_setcb_processheader(handle, mymngprocessheader)
 				== MNG_NOERROR;
 		if (!registered || mng_read(handle) != MNG_NOERROR)
+			return B_NO_TRANSLATOR;
+		// A PNG without IHDR reads to its end without the header callback
+		// ever judging it: only a stream whose header was accepted counts.
+		if (job.Data().bitmap == NULL)
 			return B_NO_TRANSLATOR;
 	}
 
@@ -293,7 +300,8 @@ status_t Identify(BPositionIO* inSource, const translation_format*,
 status_t Translate(BPositionIO* inSource, const translator_info*, BMessage*,
 	uint32, BPositionIO* outDestination)
 {
-	DecodingJob job(inSource);
+	ChunkGuard guard(inSource);
+	DecodingJob job(&guard);
 	if (!job.IsOpen())
 		return B_NO_TRANSLATOR;
 	mng_handle handle = job.Handle();

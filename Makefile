@@ -8,7 +8,7 @@ MAKEFLAGS += --no-print-directory
 BUILD := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test clean
+.PHONY: all deps build run test bench fuzz fuzz-run clean
 
 all: build
 
@@ -27,6 +27,27 @@ run: build
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The benchmarks; never part of `make test`. BENCH_ARGS goes to Google
+# Benchmark, e.g. BENCH_ARGS=--benchmark_filter=Translate.
+BENCH_ARGS :=
+
+bench: build
+	@$(BUILD)/kaviron_bench $(BENCH_ARGS)
+
+# The libFuzzer targets, built by clang in a tree of their own; `make
+# fuzz-run FUZZ_SECONDS=600` then runs each of them for that long.
+FUZZ_BUILD := $(BUILD)/fuzz
+FUZZ_SECONDS := 60
+
+fuzz:
+	@scripts/install-deps.sh fuzz
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -Wno-dev \
+		-DKAVIRON_LIBFUZZER=ON -DKAVIRON_TSAN=OFF -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+
+fuzz-run: fuzz
+	@FUZZ_BUILD=$(FUZZ_BUILD) scripts/run-fuzzers.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

@@ -13,6 +13,14 @@ packages=(
   tmux                          # the terminal tests drive real terminals
 )
 
+# Optional groups, named on the command line.
+for group in "$@"; do
+  case "$group" in
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;  # make fuzz: libFuzzer
+    *) echo "install-deps: no package group named $group" >&2; exit 2 ;;
+  esac
+done
+
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)

@@ -1,0 +1,61 @@
+#ifndef CHUNK_GUARD_H
+#define CHUNK_GUARD_H
+
+#include <DataIO.h>
+
+// The most pixels an image inside an MNG may declare: libmng sizes an
+// image's buffers in signed 32-bit arithmetic at up to 8 bytes a pixel.
+const uint64 kMaxEmbeddedPixels = INT32_MAX / 8;
+
+// The input stream as the decoder reads it, followed chunk by chunk. It
+// hands on exactly the bytes asked for, from where the caller left the
+// stream, and ends the stream with B_ILLEGAL_DATA, before the decoder can
+// act on it, at an MNG chunk that this libmng cannot survive:
+// - an image header (IHDR, JHDR, BASI) with no pixels, or with more than
+//   kMaxEmbeddedPixels, whose buffer sizes wrap;
+// - a MOVE, CLIP or MAGN chunk whose object range ends at id 65535, which
+//   libmng walks with a 16-bit counter that never passes it.
+// PNG and JNG streams pass untouched: their header is the canvas, which the
+// header callback checks.
+class ChunkGuard : public BPositionIO {
+public:
+	explicit				ChunkGuard(BPositionIO* source);
+
+	virtual	ssize_t			Read(void* buffer, size_t size);
+	virtual	ssize_t			Write(const void* buffer, size_t size);
+	virtual	ssize_t			ReadAt(off_t position, void* buffer, size_t size);
+	virtual	ssize_t			WriteAt(off_t position, const void* buffer,
+								size_t size);
+	virtual	off_t			Seek(off_t position, uint32 seekMode);
+	virtual	off_t			Position() const;
+
+	// True once the stream was ended at a chunk.
+			bool			Refused() const { return fRefused; }
+
+private:
+	enum Part {
+		kSignature,
+		kLength,
+		kType,
+		kData,
+		kCRC
+	};
+
+			bool			_Follow(const uint8* bytes, size_t count);
+			void			_Advance();
+			bool			_Acceptable() const;
+
+			BPositionIO*	fSource;
+			bool			fRefused;
+			bool			fIsMNG;
+			Part			fPart;
+			uint32			fRemaining;	// bytes left in the current part
+			uint8			fField[8];	// the part's bytes as far as kept
+			uint32			fFieldLength;
+			uint32			fChunkLength;
+			char			fType[4];
+			uint8			fData[8];	// the first bytes of the chunk's data
+			uint32			fDataLength;
+};
+
+#endif

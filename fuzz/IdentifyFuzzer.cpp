@@ -1,0 +1,9 @@
+// Identify on each input; built twice, with the PNG option off and on
+// (KAVIRON_FUZZ_HANDLE_PNG 0 or 1).
+#include "FuzzTargets.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+	FuzzIdentify(data, size, KAVIRON_FUZZ_HANDLE_PNG != 0);
+	return 0;
+}

@@ -1,0 +1,386 @@
+#include "Seeds.h"
+
+#include <initializer_list>
+
+namespace {
+
+// Samples that differ from pixel to pixel and channel to channel, so that
+// every filter and every bit of a sample is exercised.
+uint16_t Pattern(uint32_t x, uint32_t y, int channel)
+{
+	return (uint16_t)(x * 37 + y * 101 + channel * 59 + ((x ^ y) << 5));
+}
+
+PNGImage PatternImage(uint32_t width, uint32_t height, uint8_t colourType,
+	uint8_t bitDepth)
+{
+	PNGImage image(width, height, colourType, bitDepth);
+	image.generator = Pattern;
+	return image;
+}
+
+Bytes Uint16Bytes(std::initializer_list<uint16_t> values)
+{
+	Bytes out;
+	for (uint16_t value : values)
+		PutUint16(out, value);
+	return out;
+}
+
+Bytes Uint32Bytes(std::initializer_list<uint32_t> values)
+{
+	Bytes out;
+	for (uint32_t value : values)
+		PutUint32(out, value);
+	return out;
+}
+
+std::vector<std::array<uint8_t, 3>> GreyPalette(int entries)
+{
+	std::vector<std::array<uint8_t, 3>> palette;
+	for (int i = 0; i < entries; i++) {
+		uint8_t level = (uint8_t)(i * 255 / (entries > 1 ? entries - 1 : 1));
+		palette.push_back({ level, (uint8_t)(255 - level), (uint8_t)(i * 7) });
+	}
+	return palette;
+}
+
+// A palette image of the depth, with its PLTE and a tRNS for half of it.
+PNGImage PaletteImage(uint32_t width, uint32_t height, uint8_t bitDepth)
+{
+	PNGImage image = PatternImage(width, height, kPNGPalette, bitDepth);
+	int entries = 1 << bitDepth;
+	Bytes alpha;
+	for (int i = 0; i < entries / 2 + 1; i++)
+		alpha.push_back((uint8_t)(i * 37));
+	image.beforeIDAT = Join({ PLTEChunk(GreyPalette(entries)),
+		TRNSChunk(alpha) });
+	return image;
+}
+
+// The ancillary chunks a PNG may carry before its image data.
+Bytes AncillaryChunks()
+{
+	Bytes physical = Uint32Bytes({ 2835, 2835 });
+	physical.push_back(1);
+	Bytes time = Uint16Bytes({ 2004 });
+	time.insert(time.end(), { 12, 31, 23, 59, 60 });
+	return Join({ GAMAChunk(45455), SRGBPrimariesCHRMChunk(), SRGBChunk(0),
+		ICCPChunk("seed", ICCProfileRGB(2.2)), Chunk("sBIT", { 5, 6, 5 }),
+		BKGDChunk(Uint16Bytes({ 10, 20, 30 })), Chunk("pHYs", physical),
+		Chunk("tIME", time), TEXTChunk("Title", "seed"),
+		ZTXTChunk("Comment", "a compressed comment") });
+}
+
+MNGHeader Header(uint32_t width, uint32_t height)
+{
+	MNGHeader header;
+	header.width = width;
+	header.height = height;
+	header.ticksPerSecond = 100;
+	return header;
+}
+
+// DEFI for an object at (x, y), shown; concrete for a delta's target,
+// abstract for PAST's.
+Bytes DEFIChunk(uint16_t objectId, int32_t x, int32_t y, bool concrete = true)
+{
+	Bytes data = Uint16Bytes({ objectId });
+	data.insert(data.end(), { 0, (uint8_t)(concrete ? 1 : 0) });
+	PutInt32(data, x);
+	PutInt32(data, y);
+	return Chunk("DEFI", data);
+}
+
+// FRAM with a name, a new interframe delay, a new timeout and clipping.
+Bytes FullFRAMChunk(uint8_t framingMode)
+{
+	Bytes data = { framingMode };
+	PutText(data, "frame");
+	data.insert(data.end(), { 0, 2, 2, 2, 0 });
+	PutUint32(data, 5);
+	PutUint32(data, 100);
+	data.push_back(0);
+	PutInt32(data, 0);
+	PutInt32(data, 12);
+	PutInt32(data, 0);
+	PutInt32(data, 12);
+	return Chunk("FRAM", data);
+}
+
+// The chunks of a full MNG's preamble: background, physical size,
+// requirements, exported names, priorities. (SAVE after a repeating TERM
+// makes libmng's display fail with an internal error.)
+Bytes PreambleChunks()
+{
+	Bytes background = Uint16Bytes({ 0x1000, 0x8000, 0xF000 });
+	background.push_back(0);
+	Bytes physical = Uint32Bytes({ 1000, 1000 });
+	physical.push_back(1);
+	Bytes need;
+	PutText(need, "MNG-1.0");
+	Bytes exported = Uint16Bytes({ 1 });
+	PutText(exported, "snapshot");
+	return Join({ Chunk("BACK", background), Chunk("pHYg", physical),
+		Chunk("nEED", need), Chunk("eXPI", exported),
+		Chunk("fPRI", { 0, 10 }) });
+}
+
+// Object 1 placed, moved, clipped and shown, then cloned, pasted,
+// discarded.
+Bytes ObjectChunks()
+{
+	Bytes move = Uint16Bytes({ 1, 1 });
+	move.push_back(1);
+	PutInt32(move, 1);
+	PutInt32(move, -1);
+
+	Bytes clip = Uint16Bytes({ 1, 1 });
+	clip.push_back(0);
+	for (int32_t edge : { 0, 10, 0, 10 })
+		PutInt32(clip, edge);
+
+	Bytes show = Uint16Bytes({ 1, 1 });
+	show.push_back(0);
+
+	Bytes clone = Uint16Bytes({ 1, 3 });
+	clone.push_back(0);
+
+	Bytes paste = Uint16Bytes({ 1 });
+	paste.push_back(0);
+	PutInt32(paste, 0);
+	PutInt32(paste, 0);
+	PutUint16(paste, 3);
+	paste.insert(paste.end(), { 0, 0, 0 });
+	PutInt32(paste, 2);
+	PutInt32(paste, 2);
+	paste.push_back(0);
+	for (int32_t edge : { 0, 8, 0, 8 })
+		PutInt32(paste, edge);
+
+	return Join({ DEFIChunk(1, 2, 3, false),
+		PNGBody(PatternImage(8, 8, kPNGRGB, 8)), Chunk("MOVE", move),
+		Chunk("CLIP", clip), Chunk("SHOW", show), Chunk("CLON", clone),
+		Chunk("PAST", paste), Chunk("DISC", Uint16Bytes({ 3 })) });
+}
+
+// BASI makes an image from its header alone: a filled rectangle.
+Bytes BASIChunks()
+{
+	Bytes basis = Uint32Bytes({ 6, 5 });
+	basis.insert(basis.end(), { 8, 6, 0, 0, 0 });
+	PutUint16(basis, 200);
+	PutUint16(basis, 100);
+	PutUint16(basis, 50);
+	PutUint16(basis, 255);
+	basis.push_back(1);
+	return Join({ DEFIChunk(2, 1, 1), Chunk("BASI", basis), IENDChunk() });
+}
+
+// MAGN for object 1 (methods 1, factors 2), then object 1's image.
+Bytes MAGNChunks(uint8_t method)
+{
+	Bytes magnify = Uint16Bytes({ 1, 1 });
+	magnify.push_back(method);
+	for (uint16_t factor : { 2, 3, 2, 2, 3, 3 })
+		PutUint16(magnify, factor);
+	magnify.push_back(method);
+	return Join({ Chunk("MAGN", magnify), DEFIChunk(1, 0, 0),
+		PNGBody(PatternImage(4, 3, kPNGRGBA, 8)) });
+}
+
+// The block of DeltaBlockMNG.
+Bytes DeltaBlockChunks(uint8_t deltaType)
+{
+	Bytes header = Uint16Bytes({ 1 });
+	header.insert(header.end(), { 1, deltaType });
+	for (uint32_t value : { 4u, 4u, 2u, 2u })
+		PutUint32(header, value);
+	Bytes raw;
+	for (const Bytes& row : PNGScanlines(PatternImage(4, 4, kPNGRGB, 8)))
+		PutBytes(raw, row);
+	return Join({ Chunk("DHDR", header), Chunk("IDAT", Compress(raw)),
+		IENDChunk() });
+}
+
+// An object, then a delta image that adds a block to it, one that
+// promotes it, and one that drops and keeps chunks by name and keyword.
+Bytes DeltaChunks()
+{
+	Bytes drop;
+	PutText(drop, "tEXt");
+	Bytes byKeyword;
+	PutText(byKeyword, "tEXt");
+	byKeyword.push_back(0);
+	PutText(byKeyword, "Title");
+
+	return Join({ DEFIChunk(1, 0, 0),
+		PNGBody(PatternImage(8, 8, kPNGRGB, 8)), DeltaBlockChunks(1),
+		DHDRChunk(1, 1, 7), Chunk("PROM", { 6, 8, 0 }), IENDChunk(),
+		DHDRChunk(1, 1, 7), Chunk("DROP", drop), Chunk("DBYK", byKeyword),
+		IENDChunk() });
+}
+
+// A palette object, then a delta that replaces two of its entries.
+Bytes PaletteDeltaChunks()
+{
+	Bytes change = { 0, 0, 1, 255, 0, 0, 0, 255, 0 };
+	return Join({ DEFIChunk(1, 0, 0), PNGBody(PaletteImage(5, 5, 2)),
+		DHDRChunk(1, 1, 7), Chunk("PPLT", change), IENDChunk() });
+}
+
+// LOOP/ENDL around two frames, then a SEEK point (which needs a SAVE).
+Bytes LoopChunks()
+{
+	Bytes loop = { 0 };
+	PutUint32(loop, 3);
+	loop.push_back(0);
+	Bytes seek;
+	PutText(seek, "again");
+	return Join({ Chunk("SAVE", {}), Chunk("LOOP", loop), FRAMChunk(1, 4),
+		SolidPNGBody(6, 6, FrameColour(0)), FRAMChunk(1),
+		SolidPNGBody(6, 6, FrameColour(1)), Chunk("ENDL", { 0 }),
+		Chunk("SEEK", seek) });
+}
+
+JNGImage PatternJNG(uint32_t width, uint32_t height, uint8_t colourType)
+{
+	JNGImage image(width, height, colourType);
+	image.generator = [](uint32_t x, uint32_t y, int channel) {
+		return (uint8_t)Pattern(x, y, channel);
+	};
+	image.alphaGenerator = [](uint32_t x, uint32_t y) {
+		return (uint16_t)(x * 16 + y * 3);
+	};
+	return image;
+}
+
+}	// namespace
+
+
+std::vector<NamedInput> ImageSeeds()
+{
+	std::vector<NamedInput> seeds;
+	auto add = [&seeds](const std::string& name, const Bytes& data) {
+		seeds.push_back(NamedInput{ name, data });
+	};
+
+	add("png-grey-1x1.png", PNGStream(PatternImage(1, 1, kPNGGrey, 8)));
+	for (uint8_t depth : { 1, 2, 4, 16 }) {
+		add("png-grey-" + std::to_string(depth) + ".png",
+			PNGStream(PatternImage(13, 7, kPNGGrey, depth)));
+	}
+	add("png-rgb-8.png", PNGStream(PatternImage(9, 9, kPNGRGB, 8)));
+	add("png-rgb-16.png", PNGStream(PatternImage(9, 9, kPNGRGB, 16)));
+	for (uint8_t depth : { 1, 2, 4, 8 }) {
+		add("png-palette-" + std::to_string(depth) + ".png",
+			PNGStream(PaletteImage(11, 6, depth)));
+	}
+	add("png-grey-alpha-8.png",
+		PNGStream(PatternImage(7, 7, kPNGGreyAlpha, 8)));
+	add("png-grey-alpha-16.png",
+		PNGStream(PatternImage(7, 7, kPNGGreyAlpha, 16)));
+	add("png-rgba-8.png", PNGStream(PatternImage(10, 10, kPNGRGBA, 8)));
+	add("png-rgba-16.png", PNGStream(PatternImage(5, 5, kPNGRGBA, 16)));
+	{
+		PNGImage image = PatternImage(33, 17, kPNGRGBA, 8);
+		image.interlaced = true;
+		image.rowsPerIDAT = 5;
+		add("png-adam7.png", PNGStream(image));
+	}
+	for (uint8_t filter = 1; filter <= 4; filter++) {
+		PNGImage image = PatternImage(12, 4, kPNGRGB, 8);
+		image.filter = filter;
+		add("png-filter-" + std::to_string(filter) + ".png",
+			PNGStream(image));
+	}
+	{
+		PNGImage image = PatternImage(6, 6, kPNGRGB, 8);
+		image.beforeIDAT = AncillaryChunks();
+		image.afterIDAT = TEXTChunk("Author", "after the data");
+		add("png-ancillary.png", PNGStream(image));
+	}
+	{
+		// Tall and in many chunks: the progressive display pauses.
+		PNGImage image = PatternImage(4, 130, kPNGGrey, 8);
+		image.rowsPerIDAT = 7;
+		add("png-tall.png", PNGStream(image));
+	}
+	{
+		PNGImage image = PatternImage(3, 30, kPNGRGB, 8);
+		image.rowsPerIDAT = 1;
+		add("png-row-per-idat.png", PNGStream(image));
+	}
+	{
+		PNGImage image(4, 4, kPNGGrey, 8);
+		add("png-in-mng.mng", MNGStream(Header(4, 4), PNGBody(image)));
+	}
+
+	add("mng-animated.mng", AnimatedMNG(8, 8, 4, 10, 100));
+	add("mng-looping.mng", LoopingMNG(8, 8, 3, 5, 100));
+	add("mng-preamble.mng", MNGStream(Header(12, 12), Join({
+		TERMChunk(3, 10, 2), PreambleChunks(), FullFRAMChunk(3),
+		SolidPNGBody(12, 12, FrameColour(2)) })));
+	add("mng-objects.mng", MNGStream(Header(16, 16), ObjectChunks()));
+	add("mng-basi.mng", MNGStream(Header(8, 8), BASIChunks()));
+	add("mng-magn-1.mng", MNGStream(Header(12, 12), MAGNChunks(1)));
+	add("mng-magn-5.mng", MNGStream(Header(12, 12), MAGNChunks(5)));
+	add("mng-delta.mng", MNGStream(Header(8, 8), DeltaChunks()));
+	add("mng-delta-replace.mng", DeltaBlockMNG(4));
+	add("mng-palette-delta.mng",
+		MNGStream(Header(5, 5), PaletteDeltaChunks()));
+	add("mng-loop.mng", MNGStream(Header(6, 6), LoopChunks()));
+	add("mng-delta-order.mng", DeltaOrderMNG(2));
+	add("mng-jng.mng", MNGStream(Header(8, 8),
+		BuildJNG(PatternJNG(8, 8, kJNGColour)).body));
+
+	add("jng-colour.jng", BuildJNG(PatternJNG(16, 16, kJNGColour)).stream);
+	add("jng-grey.jng", BuildJNG(PatternJNG(9, 9, kJNGGrey)).stream);
+	{
+		JNGImage image = PatternJNG(8, 8, kJNGColourAlpha);
+		add("jng-alpha-idat.jng", BuildJNG(image).stream);
+		image.alphaDepth = 1;
+		add("jng-alpha-idat-1.jng", BuildJNG(image).stream);
+		image.alphaDepth = 8;
+		image.alphaCompression = 8;
+		add("jng-alpha-jdaa.jng", BuildJNG(image).stream);
+	}
+	{
+		JNGImage image = PatternJNG(8, 8, kJNGGreyAlpha);
+		image.alphaDepth = 4;
+		add("jng-grey-alpha.jng", BuildJNG(image).stream);
+	}
+	{
+		JNGImage image = PatternJNG(24, 24, kJNGColour);
+		image.jdatChunkSize = 64;
+		add("jng-many-jdat.jng", BuildJNG(image).stream);
+	}
+	return seeds;
+}
+
+
+Bytes DeltaBlockMNG(uint8_t deltaType)
+{
+	return MNGStream(Header(8, 8), Join({ DEFIChunk(1, 0, 0),
+		PNGBody(PatternImage(8, 8, kPNGRGB, 8)),
+		DeltaBlockChunks(deltaType) }));
+}
+
+
+std::vector<NamedInput> SettingsSeeds()
+{
+	std::vector<NamedInput> seeds;
+	auto add = [&seeds](const std::string& name, const std::string& text) {
+		seeds.push_back(NamedInput{ name, TextBytes(text) });
+	};
+	add("settings-written", "#Kaviron settings version 1.08\nhandlePNG = 1\n");
+	add("settings-outcomes", "\n   \t\n# comment\nhandlePNG=0x1F\n"
+		"handlePNG = -010\nhandlePNG = x\nhandlePNG\n=1\nfoo = 1\n"
+		"handlePNGx = 1\nhandlePNG = 99999999999999999999999\n"
+		"handlePNG = 0x\nhandlePNG = 0");
+	add("settings-long-line", "handlePNG = 1" + std::string(1500, ' ')
+		+ "handlePNG = 0\n");
+	add("settings-nul", std::string("handlePNG = 1\n\0handlePNG = 0\n", 29));
+	add("settings-crlf", "handlePNG = 1\r\nhandlePNG\t=\t0\r\n");
+	return seeds;
+}

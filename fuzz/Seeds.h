@@ -1,0 +1,38 @@
+#ifndef FUZZ_SEEDS_H
+#define FUZZ_SEEDS_H
+
+// The project's own seed inputs: small valid streams that between them
+// reach most of the decoder's chunk handlers, and settings files that reach
+// every outcome of the line parser. The fuzzers start from them, and the
+// sanitizer tests replay them.
+
+#include "fixtures/Streams.h"
+
+#include <string>
+#include <vector>
+
+#include <ostream>
+
+struct NamedInput {
+	std::string name;	// a file name: letters, digits, '-' and '.'
+	Bytes data;
+};
+
+// Its name, for test reports.
+inline void PrintTo(const NamedInput& input, std::ostream* out)
+{
+	*out << input.name;
+}
+
+// PNG, MNG and JNG streams, for the Identify and Translate targets.
+std::vector<NamedInput> ImageSeeds();
+
+// Settings files, for the settings target.
+std::vector<NamedInput> SettingsSeeds();
+
+// An 8x8 RGB image as object 1, then a delta image (DHDR) of deltaType
+// carrying the 4x4 block at (2, 2): 1 adds the block's pixels, 4 replaces
+// them.
+Bytes DeltaBlockMNG(uint8_t deltaType);
+
+#endif

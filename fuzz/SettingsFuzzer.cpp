@@ -1,0 +1,8 @@
+// Each input as the settings file's content.
+#include "FuzzTargets.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+	FuzzSettings(data, size);
+	return 0;
+}

@@ -1,0 +1,52 @@
+// Writes the seed inputs into two directories, images/ and settings/, below
+// the directory given, for the fuzzers to start from and the replay
+// binaries to run over.
+
+#include "Seeds.h"
+
+#include <stdio.h>
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace {
+
+bool WriteAll(const std::filesystem::path& directory,
+	const std::vector<NamedInput>& inputs)
+{
+	std::error_code error;
+	std::filesystem::create_directories(directory, error);
+	if (error) {
+		fprintf(stderr, "fuzz-seeds: %s: %s\n", directory.c_str(),
+			error.message().c_str());
+		return false;
+	}
+	for (const NamedInput& input : inputs) {
+		std::filesystem::path path = directory / input.name;
+		std::ofstream file(path, std::ios::binary | std::ios::trunc);
+		file.write(reinterpret_cast<const char*>(input.data.data()),
+			(std::streamsize)input.data.size());
+		file.close();
+		if (!file) {
+			fprintf(stderr, "fuzz-seeds: %s: cannot be written\n",
+				path.c_str());
+			return false;
+		}
+	}
+	return true;
+}
+
+}	// namespace
+
+
+int main(int argc, char** argv)
+{
+	if (argc != 2) {
+		fprintf(stderr, "usage: fuzz-seeds DIRECTORY\n");
+		return 2;
+	}
+	std::filesystem::path directory(argv[1]);
+	return WriteAll(directory / "images", ImageSeeds())
+		&& WriteAll(directory / "settings", SettingsSeeds()) ? 0 : 1;
+}

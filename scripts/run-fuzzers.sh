@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs the libFuzzer targets that `make fuzz` built in build/fuzz, all at
+# once, each for the given time, starting from the project's seeds and (for
+# the image targets) the shared corpus. What a fuzzer learns stays in
+# build/fuzz/corpus/TARGET, what it finds (crashes, leaks, timeouts) goes to
+# build/fuzz/findings/TARGET, its log to build/fuzz/logs/TARGET.log.
+# Exit status 1 when anything was found. FUZZ_BUILD names another tree,
+# FUZZ_JOBS the number of processes per target (1).
+#
+# usage: scripts/run-fuzzers.sh [SECONDS [TARGET...]]
+#   TARGET: identify identify_png translate translate_png translate_crc
+#           settings
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${FUZZ_BUILD:-build/fuzz}
+seconds=${1:-60}
+[ $# -gt 0 ] && shift
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(identify identify_png translate
+	translate_png translate_crc settings)
+corpus=../shared/corpus
+
+"$build/fuzz-seeds" "$build/seeds"
+mkdir -p "$build/logs"
+
+for target in "${targets[@]}"; do
+	mkdir -p "$build/corpus/$target" "$build/findings/$target"
+	if [ "$target" = settings ]; then
+		seeds=("$build/seeds/settings")
+		# The loader's complaints go to standard error; libFuzzer keeps its
+		# own output and the sanitizers' reports.
+		quiet=3
+	else
+		seeds=("$build/seeds/images")
+		[ -d "$corpus" ] && seeds+=("$corpus")
+		# The add-on's decoder messages go to standard output.
+		quiet=1
+	fi
+	# An input that takes 10 seconds, makes the process hold 2 GiB, or
+	# asks for 8 GiB at once counts as a finding. (libmng asks for what
+	# chunks declare; untouched, that memory costs no more than its
+	# address space.) Forked runs go on after a finding.
+	"$build/fuzz_$target" -max_total_time="$seconds" -max_len=65536 \
+		-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=8192 \
+		-fork="${FUZZ_JOBS:-1}" -ignore_crashes=1 -ignore_timeouts=1 \
+		-ignore_ooms=1 -close_fd_mask=$quiet -print_final_stats=1 \
+		-artifact_prefix="$build/findings/$target/" \
+		"$build/corpus/$target" "${seeds[@]}" \
+		>"$build/logs/$target.log" 2>&1 &
+done
+wait || true
+
+found=0
+for target in "${targets[@]}"; do
+	count=$(find "$build/findings/$target" -type f | wc -l)
+	runs=$(grep -o '^#[0-9]*' "$build/logs/$target.log" | tail -n 1)
+	echo "$target: ${runs:-#0} runs, $count finding(s)"
+	[ "$count" -eq 0 ] || found=1
+done
+exit $found
