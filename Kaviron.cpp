@@ -108,8 +108,9 @@ mng_bool mymngclosestream(mng_handle)
 }
 
 // Read's result goes to the decoder unchanged: 0 ends the data, and a
-// negative count can never match what the decoder asked for, which it
-// reports as an unexpected end.
+// negative count can never match what the decoder asked for, so the decode
+// ends there (inside a chunk with an unexpected-end error; at a chunk's
+// start libmng takes a stale length and stops without a report).
 mng_bool mymngreadstream(mng_handle handle, mng_ptr buffer, mng_uint32 size,
 	mng_uint32p bytesRead)
 {
@@ -232,6 +233,16 @@ private:
 	mng_handle fHandle;
 };
 
+// The callbacks of every job, in this order: open stream, close stream,
+// read data, process header. False when one is refused.
+bool RegisterStreamCallbacks(mng_handle handle)
+{
+	return mng_setcb_openstream(handle, mymngopenstream) == MNG_NOERROR
+		&& mng_setcb_closestream(handle, mymngclosestream) == MNG_NOERROR
+		&& mng_setcb_readdata(handle, mymngreadstream) == MNG_NOERROR
+		&& mng_setcb_processheader(handle, mymngprocessheader) == MNG_NOERROR;
+}
+
 // Writes all of size bytes, or says it could not.
 bool WriteAll(BPositionIO* destination, const void* buffer, size_t size)
 {
@@ -261,13 +272,7 @@ status_t Identify(BPositionIO* inSource, const translation_format*,
 		if (!job.IsOpen())
 			return B_NO_TRANSLATOR;
 		mng_handle handle = job.Handle();
-		bool registered
-			= mng_setcb_openstream(handle, mymngopenstream) == MNG_NOERROR
-			&& mng_setcb_closestream(handle, mymngclosestream) == MNG_NOERROR
-			&& mng_setcb_readdata(handle, mymngreadstream) == MNG_NOERROR
-			&& mng_setcb_processheader(handle, mymngprocessheader)
-				== MNG_NOERROR;
-		if (!registered || mng_read(handle) != MNG_NOERROR)
+		if (!RegisterStreamCallbacks(handle) || mng_read(handle) != MNG_NOERROR)
 			return B_NO_TRANSLATOR;
 		// A PNG without IHDR reads to its end without the header callback
 		// ever judging it: only a stream whose header was accepted counts.
@@ -307,10 +312,7 @@ status_t Translate(BPositionIO* inSource, const translator_info*, BMessage*,
 	mng_handle handle = job.Handle();
 	bool registered
 		= mng_setcb_getcanvasline(handle, mymnggetcanvasline) == MNG_NOERROR
-		&& mng_setcb_openstream(handle, mymngopenstream) == MNG_NOERROR
-		&& mng_setcb_closestream(handle, mymngclosestream) == MNG_NOERROR
-		&& mng_setcb_readdata(handle, mymngreadstream) == MNG_NOERROR
-		&& mng_setcb_processheader(handle, mymngprocessheader) == MNG_NOERROR
+		&& RegisterStreamCallbacks(handle)
 		&& mng_setcb_refresh(handle, mymngrefresh) == MNG_NOERROR
 		&& mng_setcb_errorproc(handle, mymngerror) == MNG_NOERROR
 		&& mng_setcb_gettickcount(handle, mymnggetticks) == MNG_NOERROR
