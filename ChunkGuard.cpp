@@ -72,18 +72,25 @@ off_t ChunkGuard::Position() const
 }
 
 // Walks the bytes through the parts of the stream; false at the end of a
-// chunk's data that must not reach the decoder.
+// chunk's data that must not reach the decoder. A chunk's data is passed
+// over in one step, only its first bytes kept: the guard costs per chunk,
+// not per byte.
 bool ChunkGuard::_Follow(const uint8* bytes, size_t count)
 {
-	for (size_t i = 0; i < count; i++) {
-		if (fPart == kData) {
-			if (fDataLength < sizeof(fData))
-				fData[fDataLength] = bytes[i];
-			fDataLength++;
-		} else if (fFieldLength < sizeof(fField))
-			fField[fFieldLength++] = bytes[i];
-		if (--fRemaining > 0)
-			continue;
+	size_t i = 0;
+	while (i < count) {
+		size_t take = fRemaining < count - i ? fRemaining : count - i;
+		uint8* keep = fPart == kData ? fData : fField;
+		uint32& kept = fPart == kData ? fDataLength : fFieldLength;
+		if (kept < kKeptBytes) {
+			size_t room = kKeptBytes - kept;
+			memcpy(keep + kept, bytes + i, take < room ? take : room);
+		}
+		kept += take;
+		fRemaining -= take;
+		i += take;
+		if (fRemaining > 0)
+			break;
 
 		if (fPart == kData && !_Acceptable())
 			return false;
@@ -134,7 +141,7 @@ bool ChunkGuard::_Acceptable() const
 {
 	if (!fIsMNG)
 		return true;
-	size_t kept = fDataLength < sizeof(fData) ? fDataLength : sizeof(fData);
+	size_t kept = fDataLength < kKeptBytes ? fDataLength : kKeptBytes;
 
 	if (memcmp(fType, "IHDR", 4) == 0 || memcmp(fType, "JHDR", 4) == 0
 		|| memcmp(fType, "BASI", 4) == 0) {

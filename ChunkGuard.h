@@ -45,17 +45,21 @@ private:
 			void			_Advance();
 			bool			_Acceptable() const;
 
+	// As much of a part as the checks look at: a signature, a length, a
+	// type, a CRC, or the start of a chunk's data.
+	static const size_t		kKeptBytes = 8;
+
 			BPositionIO*	fSource;
 			bool			fRefused;
 			bool			fIsMNG;
 			Part			fPart;
 			uint32			fRemaining;	// bytes left in the current part
-			uint8			fField[8];	// the part's bytes as far as kept
-			uint32			fFieldLength;
+			uint8			fField[kKeptBytes];	// the part's first bytes
+			uint32			fFieldLength;	// the part's bytes so far
 			uint32			fChunkLength;
 			char			fType[4];
-			uint8			fData[8];	// the first bytes of the chunk's data
-			uint32			fDataLength;
+			uint8			fData[kKeptBytes];	// the data's first bytes
+			uint32			fDataLength;	// the data's bytes so far
 };
 
 #endif

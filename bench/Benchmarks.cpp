@@ -22,9 +22,14 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 
+#include <ext/stdio_filebuf.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
+
+#include <iostream>
 
 #include <functional>
 #include <map>
@@ -333,7 +338,25 @@ int main(int argc, char** argv)
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv))
 		return 2;
-	benchmark::RunSpecifiedBenchmarks();
+
+	// The add-on prints its PNG notice on standard output at every call:
+	// that goes to /dev/null, and the report to the real standard output.
+	fflush(stdout);
+	int report = dup(STDOUT_FILENO);
+	int nowhere = open("/dev/null", O_WRONLY);
+	if (report < 0 || nowhere < 0 || dup2(nowhere, STDOUT_FILENO) < 0) {
+		perror("kaviron_bench: standard output");
+		return 1;
+	}
+	close(nowhere);
+	__gnu_cxx::stdio_filebuf<char> reportBuffer(report, std::ios::out);
+	std::ostream reportStream(&reportBuffer);
+	benchmark::ConsoleReporter reporter(isatty(report) == 1
+		? benchmark::ConsoleReporter::OO_Defaults
+		: benchmark::ConsoleReporter::OO_Tabular);
+	reporter.SetOutputStream(&reportStream);
+	reporter.SetErrorStream(&std::cerr);
+	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
 	return 0;
 }
