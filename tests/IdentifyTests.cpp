@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -107,14 +106,8 @@ Identification IdentifyBytes(const Bytes& stream, uint32 outType = 0)
 // Identify on a 10000 × 10000 MNG with 256 MB of address space.
 status_t IdentifyWithLittleMemory()
 {
-	MNGHeader header;
-	header.width = header.height = 10000;
-	PNGImage image(10000, 10000, kPNGGrey, 8);
-	image.rowsPerIDAT = 1000;
-	CountingInput input(MNGStream(header, PNGBody(image)));
-	struct rlimit limit;
-	limit.rlim_cur = limit.rlim_max = 256 << 20;
-	setrlimit(RLIMIT_AS, &limit);
+	CountingInput input(LargestCanvasMNG());
+	LimitAddressSpace(256 << 20);
 	translator_info info;
 	return Identify(&input, NULL, NULL, &info, 0);
 }

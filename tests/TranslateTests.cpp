@@ -17,7 +17,6 @@
 
 #include <math.h>
 #include <string.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -511,15 +510,9 @@ namespace {
 // would paint through the missing row pointers.
 bool RefusedWithLittleMemory()
 {
-	MNGHeader header;
-	header.width = header.height = 10000;
-	PNGImage image(10000, 10000, kPNGGrey, 8);
-	image.rowsPerIDAT = 1000;
-	CountingInput input(MNGStream(header, PNGBody(image)));
+	CountingInput input(LargestCanvasMNG());
 	FailingOutput output(1);
-	struct rlimit limit;
-	limit.rlim_cur = limit.rlim_max = 256 << 20;
-	setrlimit(RLIMIT_AS, &limit);
+	LimitAddressSpace(256 << 20);
 	return Translate(&input, NULL, NULL, 0, &output) == B_NO_TRANSLATOR
 		&& output.Writes() == 0;
 }
