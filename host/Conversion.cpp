@@ -40,19 +40,14 @@ public:
 	}
 	ssize_t ReadAt(off_t position, void* buffer, size_t size) override
 		{ return fTarget->ReadAt(position, buffer, size); }
+	// The file's own WriteAt goes on until all is written or it fails.
 	ssize_t WriteAt(off_t position, const void* buffer, size_t size) override
 	{
-		size_t done = 0;
-		status_t status = B_OK;
-		while (done < size && status == B_OK) {
-			ssize_t put = fTarget->WriteAt(position + done,
-				static_cast<const char*>(buffer) + done, size - done);
-			if (put > 0)
-				done += put;
-			else
-				status = put < 0 ? (status_t)put : B_DEVICE_FULL;
-		}
-		return _Record(status, done);
+		ssize_t put = fTarget->WriteAt(position, buffer, size);
+		if (put < 0)
+			return _Record((status_t)put, 0);
+		status_t status = (size_t)put == size ? (status_t)B_OK : B_DEVICE_FULL;
+		return _Record(status, put);
 	}
 	off_t Seek(off_t position, uint32 seekMode) override
 		{ return fTarget->Seek(position, seekMode); }

@@ -6,7 +6,6 @@
 
 #include <Directory.h>
 #include <Entry.h>
-#include <Path.h>
 
 #include <signal.h>
 #include <stdio.h>
@@ -171,13 +170,9 @@ bool EndsWith(const std::string& text, const char* end)
 std::string BatchOutput(const std::string& directory, const std::string& input,
 	OutputFormat format)
 {
-	BPath path(input.c_str());
-	std::string leaf = path.InitCheck() == B_OK ? path.Leaf() : input;
-	if (path.InitCheck() != B_OK) {
-		size_t slash = leaf.rfind('/');
-		if (slash != std::string::npos)
-			leaf = leaf.substr(slash + 1);
-	}
+	size_t slash = input.rfind('/');
+	std::string leaf = slash == std::string::npos ? input
+		: input.substr(slash + 1);
 	size_t dot = leaf.rfind('.');
 	if (dot != std::string::npos && dot > 0)
 		leaf.resize(dot);
