@@ -12,7 +12,7 @@
 #include "BareDecoder.h"
 #include "Kaviron.h"
 #include "fixtures/Streams.h"
-#include "host/PngWriter.h"
+#include "PngWriter.h"
 
 #include <Autolock.h>
 #include <DataIO.h>

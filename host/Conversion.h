@@ -41,11 +41,6 @@ int ConvertBatch(const TranslatorImage& translator,
 	const std::vector<Conversion>& conversions, int jobs, bool showProgress,
 	size_t refused = 0);
 
-// From now on SIGINT, SIGTERM and SIGHUP first remove the temporary files
-// of the conversions in progress, then end the program as they would have.
-// Call before any conversion thread is started.
-void RemovePartialFilesOnInterruption();
-
 // Where standard output really goes while the add-on's own messages are
 // sent to standard error (when the picture itself is written to "-").
 void SetPictureOutput(int descriptor);

@@ -2,6 +2,7 @@
 
 #include "ConfigPanel.h"
 #include "Conversion.h"
+#include "OutputFile.h"
 #include "TranslatorImage.h"
 
 #include <Directory.h>
