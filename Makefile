@@ -1,3 +1,4 @@
+# Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 # Two commands do everything on a fresh Debian machine:
 #   make run    installs what is missing, builds, and shows the add-on at work
 #   make test   installs what is missing, builds, and runs every test

@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // What the add-on costs beyond its decoder, and what the host's PNG output
 // costs beyond libpng: Identify and Translate against libmng driven bare
 // (BareDecoder) on the same streams, and WritePng against libpng writing

@@ -1,3 +1,4 @@
+# Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 # libmng, gamma-only: Debian's source package compiled here without a
 # colour-management engine. Debian's binary libmng uses lcms2, which changes
 # the colours of images that carry cHRM, sRGB or iCCP chunks.

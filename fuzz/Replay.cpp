@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // Runs a fuzz target over the files named on the command line, and over
 // every file below the directories named there, the way a libFuzzer binary
 // runs over its arguments; so the targets build and replay with any

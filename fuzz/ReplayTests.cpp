@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // The fuzz targets over the regression table, the seeds and the corpus, in
 // the sanitizer build: a sanitizer report or a broken contract aborts the
 // test that ran the input, and each input is a test of its own.

@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // The sanitizers' settings, built into every program of the sanitizer
 // build so that a replay, a fuzzer and a test all run the same way without
 // any environment. Options given in ASAN_OPTIONS and the like still win.

@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // Each input as the settings file's content.
 #include "FuzzTargets.h"
 

@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // Writes the seed inputs into two directories, images/ and settings/, below
 // the directory given, for the fuzzers to start from and the replay
 // binaries to run over.

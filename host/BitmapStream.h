@@ -1,3 +1,5 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
+
 #ifndef BITMAP_STREAM_H
 #define BITMAP_STREAM_H
 

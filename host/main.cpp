@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // translate: uses a translator add-on as the Translation Kit does.
 
 #include "ConfigPanel.h"

@@ -1,3 +1,5 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
+
 #ifndef _APPLICATION_H
 #define _APPLICATION_H
 

@@ -1,3 +1,5 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
+
 #include <Directory.h>
 
 #include "private/ErrnoStatus.h"

@@ -1,3 +1,5 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
+
 #ifndef _SUPPORT_DEFS_H
 #define _SUPPORT_DEFS_H
 

@@ -1,3 +1,5 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
+
 #ifndef _TRANSLATOR_ADD_ON_H
 #define _TRANSLATOR_ADD_ON_H
 

@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // Writes the sample animation that `make run` converts: a ball crossing a
 // sky in eight frames, as an MNG made here from scratch.
 

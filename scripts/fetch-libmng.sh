@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 # Fetches Debian's libmng source package (with Debian's patches applied)
 # into DEST, through a private apt configuration made of the deb-src twins
 # of this machine's own package sources. The machine's apt configuration is

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 # Installs the Debian packages the build and the tests need, and only those
 # that are missing. Runs apt-get through sudo when not root.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 # Runs the libFuzzer targets that `make fuzz` built in build/fuzz, all at
 # once, each for the given time, starting from the project's seeds and (for
 # the image targets) the shared corpus. What a fuzzer learns stays in

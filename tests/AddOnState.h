@@ -1,3 +1,5 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
+
 #ifndef TESTS_ADD_ON_STATE_H
 #define TESTS_ADD_ON_STATE_H
 

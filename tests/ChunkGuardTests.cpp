@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // The guard between the caller's stream and the decoder: which chunks end
 // the stream, at their limits, whatever sizes the stream is read in; and
 // that Identify and Translate then refuse instead of crashing or hanging.

@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // The decoder's chunk storage, which the add-on turns off: every file of
 // the corpus decodes the same way without it, but for one that is better
 // off.

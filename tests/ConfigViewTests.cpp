@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // The settings panel inside the add-on: what building one reads, what a
 // click does to g_settings, that both take g_settings_lock, and how several
 // panels share the one option.

@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // Panels built and clicked while other threads identify and translate: the
 // decoding jobs read g_settings while the panel flips it. Built a second
 // time against the ThreadSanitizer build (kaviron_tsan_tests), where an

@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // BEntry: a name in a directory, whose last symbolic link is never followed
 // unless traverse is asked for.
 

@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // The test suite's own stream builders and doubles, held against libpng,
 // libjpeg, zlib and libmng, so a failing test elsewhere never stems from a
 // fixture that builds something else than it says.

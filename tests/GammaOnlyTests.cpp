@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // The libmng the add-on is built with corrects gamma only: cHRM and iCCP
 // change nothing, and the one correction it makes follows a fixed rule.
 // Decoded through libmng directly, on a canvas of the test's own.

@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // Identify: which streams the add-on accepts, what it answers, and what it
 // leaves alone (the stream's position, outInfo on refusal, standard output).
 

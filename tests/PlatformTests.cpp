@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // The stand-in kits where they carry logic of their own: the bitmap's size
 // arithmetic, the streams, the settings directory, paths, byte order and
 // the lock.

@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // The settings file: each line's outcome, whole files as the loader reads
 // them (with the exact complaints on standard error), the line reader
 // against the C library's fgets, and the saver's replacement of the file.

@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // Translate: the bitmap stream it writes (header and pixels), the picture
 // an animation becomes, and what it refuses.
 

@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // The stand-in view classes where they carry logic of their own: the font
 // model, the order of a view tree's hooks and its ownership, message
 // delivery through an invoker, the check box's keys, and a window laid out

@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // A translator add-on whose exported data is sound, unless a BROKEN_...
 // switch breaks one part of it: the host must refuse each broken image
 // with a message naming that part. Only the data is exported: --info needs

@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // The settings panel as the kit and the host see it: the view tree that
 // MakeConfig hands over, clicks that reach the add-on and its settings file
 // at unload, and `translate --config` on a pipe and in a real terminal.

@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // The add-on launched as a program: its about box, how it waits for the
 // button, and that it leaves the settings file alone.
 

@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // The add-on's exported data, read as the Translation Kit reads it: through
 // dlopen and dlsym, with the sizes the image declares for its symbols.
 

@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // The host's conversions end to end: build/translate run as a program on
 // files the test writes from streams built here, the pictures it writes read
 // back (the PNG with libpng), its messages and exit statuses checked, and

@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // The host's --info: what it prints of the add-on, and how it refuses
 // add-ons whose exported data is missing or malformed.
 

@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // The host interrupted in the middle of a batch: no temporary file stays.
 
 #include "fixtures/Paths.h"

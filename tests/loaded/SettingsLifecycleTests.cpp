@@ -1,3 +1,4 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // The settings file across the add-on's life, through the built images
 // only: each case loads build/Kaviron.so with dlopen in a child process of
 // its own with its own HOME, may toggle the option through the panel that
