@@ -2,6 +2,7 @@
 
 #include "Conversion.h"
 
+#include "BitmapDestination.h"
 #include "OutputFile.h"
 #include "PngWriter.h"
 #include "Streams.h"
@@ -16,7 +17,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -66,11 +69,139 @@ private:
 	status_t fWriteStatus;
 };
 
-// Standard output as a stream, for pictures written to "-".
+// How far Identify has got: the decoder reads forward, a chunk at a time,
+// and acts on each before it reads on, so the bytes before the start of
+// its latest read are the ones it took without complaint. Then its answer.
+class ReadingProgress {
+public:
+	void Reading(off_t start)
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		if (start > fJudged)
+			fJudged = start;
+		fMoved.notify_all();
+	}
+
+	void Finish(bool accepted)
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fFinished = true;
+		fAccepted = accepted;
+		fMoved.notify_all();
+	}
+
+	// Waits until Identify has taken the bytes up to end, or has answered;
+	// returns end, or how far Identify got when it refused the file before.
+	off_t WaitFor(off_t end)
+	{
+		std::unique_lock<std::mutex> guard(fLock);
+		fMoved.wait(guard, [&] { return fFinished || fJudged >= end; });
+		if (fJudged >= end || fAccepted)
+			return end;
+		return fJudged;
+	}
+
+	bool Accepted()
+	{
+		std::unique_lock<std::mutex> guard(fLock);
+		fMoved.wait(guard, [this] { return fFinished; });
+		return fAccepted;
+	}
+
+private:
+	std::mutex fLock;
+	std::condition_variable fMoved;
+	off_t fJudged = 0;
+	bool fFinished = false;
+	bool fAccepted = false;
+};
+
+// Identify's stream on the file, telling the progress where each read
+// starts.
+class IdentifySource : public BPositionIO {
+public:
+	IdentifySource(BFile* file, ReadingProgress* progress)
+		: fFile(file), fProgress(progress) {}
+
+	ssize_t Read(void* buffer, size_t size) override
+	{
+		fProgress->Reading(fFile->Position());
+		return fFile->Read(buffer, size);
+	}
+	ssize_t ReadAt(off_t position, void* buffer, size_t size) override
+		{ return fFile->ReadAt(position, buffer, size); }
+	ssize_t WriteAt(off_t, const void*, size_t) override
+		{ return B_NOT_ALLOWED; }
+	off_t Seek(off_t position, uint32 seekMode) override
+		{ return fFile->Seek(position, seekMode); }
+	off_t Position() const override { return fFile->Position(); }
+
+private:
+	BFile* fFile;
+	ReadingProgress* fProgress;
+};
+
+// Where the stream's first chunk (MHDR, JHDR or IHDR, after the 8-byte
+// signature) ends: once Identify has taken that much, the decoder has
+// accepted the file's signature and header. Past the file's end when the
+// file is too short to say.
+off_t FirstChunkEnd(BFile* file)
+{
+	uint8 length[4];
+	if (file->ReadAt(8, length, sizeof(length)) != sizeof(length))
+		return INT64_MAX;
+	return 8 + 12 + (off_t)((uint32)length[0] << 24 | (uint32)length[1] << 16
+		| (uint32)length[2] << 8 | length[3]);
+}
+
+// Runs Identify on a thread of its own (on the calling thread when no
+// thread can be had), with its own stream on the file.
+class Identification {
+public:
+	Identification(translator_identify_func identify, BFile* file)
+		: fIdentify(identify), fSource(file, &fProgress)
+	{
+		try {
+			fThread = std::thread([this] { _Run(); });
+		} catch (const std::system_error&) {
+			_Run();
+		}
+	}
+
+	~Identification()
+	{
+		if (fThread.joinable())
+			fThread.join();
+	}
+
+	ReadingProgress* Progress() { return &fProgress; }
+	bool Accepted() { return fProgress.Accepted(); }
+
+private:
+	void _Run()
+	{
+		translator_info info = {};
+		fProgress.Finish(fIdentify(&fSource, NULL, NULL, &info,
+			B_TRANSLATOR_BITMAP) == B_OK);
+	}
+
+	translator_identify_func fIdentify;
+	ReadingProgress fProgress;
+	IdentifySource fSource;
+	std::thread fThread;
+};
+
+// Standard output as a stream, for pictures written to "-": nothing goes
+// out before Identify has accepted the file, since what is written cannot
+// be taken back.
 class StandardOutput : public BDataIO {
 public:
+	explicit StandardOutput(ReadingProgress* progress) : fProgress(progress) {}
+
 	ssize_t Write(const void* buffer, size_t size) override
 	{
+		if (!fProgress->Accepted())
+			return B_NOT_ALLOWED;
 		size_t done = 0;
 		while (done < size) {
 			ssize_t put = write(sPictureOutput,
@@ -83,6 +214,9 @@ public:
 		}
 		return done;
 	}
+
+private:
+	ReadingProgress* fProgress;
 };
 
 bool SameFile(const std::string& a, const std::string& b)
@@ -168,7 +302,29 @@ int IdentifyFiles(const TranslatorImage& translator,
 	return result;
 }
 
+TranslatorCalls CallsOf(const TranslatorImage& translator)
+{
+	TranslatorCalls calls = { translator.Identify(), translator.Translate(),
+		{} };
+	if (!translator.InputFormats().empty()) {
+		const translation_format& format = translator.InputFormats()[0];
+		calls.info.type = format.type;
+		calls.info.group = format.group;
+		calls.info.quality = format.quality;
+		calls.info.capability = format.capability;
+		memcpy(calls.info.name, format.name, sizeof(calls.info.name));
+		memcpy(calls.info.MIME, format.MIME, sizeof(calls.info.MIME));
+	}
+	return calls;
+}
+
 std::string Convert(const TranslatorImage& translator,
+	const Conversion& conversion, std::string* done)
+{
+	return Convert(CallsOf(translator), conversion, done);
+}
+
+std::string Convert(const TranslatorCalls& calls,
 	const Conversion& conversion, std::string* done)
 {
 	const std::string& input = conversion.input;
@@ -180,60 +336,92 @@ std::string Convert(const TranslatorImage& translator,
 	BFile source(input.c_str(), B_READ_ONLY);
 	if (source.InitCheck() != B_OK)
 		return Line(input, "cannot read: " + StatusText(source.InitCheck()));
-
-	translator_info info = {};
-	if (translator.Identify()(&source, NULL, NULL, &info, B_TRANSLATOR_BITMAP)
-			!= B_OK) {
-		return Line(input, "no translator accepts this file");
+	BFile identifySource(input.c_str(), B_READ_ONLY);
+	if (identifySource.InitCheck() != B_OK) {
+		return Line(input, "cannot read: "
+			+ StatusText(identifySource.InitCheck()));
 	}
-	if (source.Seek(0, SEEK_SET) != 0)
-		return Line(input, "cannot read it a second time");
+
+	// Translate starts once Identify has taken the signature and the
+	// header, where most refusals happen (not a picture, a PNG with the
+	// option off): those files never reach Translate. The rest go on at
+	// once, and what Translate makes of a file refused later is dropped.
+	off_t headerEnd = FirstChunkEnd(&identifySource);
+	Identification identification(calls.identify, &identifySource);
+	const std::string refused = Line(input, "no translator accepts this file");
+	if (identification.Progress()->WaitFor(headerEnd) < headerEnd)
+		return refused;
 
 	OutputFile file;
 	bool needsFile = !toStandardOutput;
 	if (needsFile) {
 		status_t status = file.Open(output);
-		if (status != B_OK)
+		if (status != B_OK) {
+			if (!identification.Accepted())
+				return refused;
 			return Line(output, "cannot write: " + StatusText(status));
+		}
 	}
 
-	// A bits file is written straight by the translator; everything else
-	// goes through memory first.
-	BMallocIO memory;
+	StandardOutput standardOutput(identification.Progress());
+	BDataIO* target = toStandardOutput ? (BDataIO*)&standardOutput
+		: (BDataIO*)&file.File();
+
+	// A bits file is written straight by the translator. Otherwise the
+	// picture goes on from the translator's write of its pixels: into the
+	// encoder, or out as it is.
+	std::string encodeError;
+	status_t outputStatus = B_OK;
+	BitmapDestination picture([&](const uint8* header,
+			const BitmapStream& stream) {
+		if (conversion.format == kFormatPng) {
+			if (WritePng(stream, target, &encodeError, &outputStatus,
+					conversion.png)) {
+				return (status_t)B_OK;
+			}
+			return outputStatus != B_OK ? outputStatus : (status_t)B_ERROR;
+		}
+		outputStatus = WriteAll(target, header, 32);
+		if (outputStatus == B_OK) {
+			outputStatus = WriteAll(target, stream.pixels,
+				(size_t)stream.rowBytes * stream.height);
+		}
+		return outputStatus;
+	});
 	bool direct = needsFile && conversion.format == kFormatBits;
-	RecordingOutput destination(direct ? (BPositionIO*)&file.File() : &memory);
-	status_t status = translator.Translate()(&source, &info, NULL,
-		B_TRANSLATOR_BITMAP, &destination);
-	if (destination.WriteStatus() != B_OK) {
-		return Line(direct ? output : input, "cannot write: "
-			+ StatusText(destination.WriteStatus()));
+	RecordingOutput fileOutput(&file.File());
+	BPositionIO* destination = direct ? (BPositionIO*)&fileOutput
+		: (BPositionIO*)&picture;
+	status_t status = calls.translate(&source, &calls.info, NULL,
+		B_TRANSLATOR_BITMAP, destination);
+
+	if (!identification.Accepted())
+		return refused;
+	if (direct && fileOutput.WriteStatus() != B_OK) {
+		return Line(output, "cannot write: "
+			+ StatusText(fileOutput.WriteStatus()));
 	}
+	if (!direct && outputStatus != B_OK)
+		return Line(output, "cannot write: " + StatusText(outputStatus));
+	if (!encodeError.empty())
+		return Line(output, "cannot encode the PNG: " + encodeError);
+	if (!direct && picture.Status() == B_NO_MEMORY)
+		return Line(input, StatusText(B_NO_MEMORY));
+	if (!direct && picture.Status() == B_BAD_DATA)
+		return Line(input, picture.Error());
 	if (status != B_OK)
 		return Line(input, "the translator could not decode it");
 
 	BitmapStream stream;
 	std::string error;
 	if (!direct) {
-		if (!ParseBitmapStream(memory.Buffer(), memory.BufferLength(), &stream,
-				&error)) {
-			return Line(input, error);
+		if (!picture.HasHeader())
+			return Line(input, "the translator wrote no bitmap header");
+		if (!picture.IsConsumed()) {
+			return Line(input,
+				"the bitmap stream is shorter than its header says");
 		}
-		StandardOutput standardOutput;
-		BDataIO* target = toStandardOutput ? (BDataIO*)&standardOutput
-			: (BDataIO*)&file.File();
-		status_t writeStatus = B_OK;
-		if (conversion.format == kFormatPng) {
-			if (!WritePng(stream, target, &error, &writeStatus)) {
-				return Line(output, writeStatus != B_OK
-					? "cannot write: " + StatusText(writeStatus)
-					: "cannot encode the PNG: " + error);
-			}
-		} else {
-			writeStatus = WriteAll(target, memory.Buffer(),
-				memory.BufferLength());
-			if (writeStatus != B_OK)
-				return Line(output, "cannot write: " + StatusText(writeStatus));
-		}
+		stream = picture.Stream();
 	} else {
 		// The header, read back from the file, gives the report its size.
 		uint8 header[32];
@@ -276,9 +464,13 @@ int ConvertBatch(const TranslatorImage& translator,
 		fflush(stderr);
 	};
 
+	// The batch already keeps the cores busy.
+	TranslatorCalls calls = CallsOf(translator);
 	auto work = [&]() {
 		for (size_t i = next++; i < conversions.size(); i = next++) {
-			std::string line = Convert(translator, conversions[i]);
+			Conversion conversion = conversions[i];
+			conversion.png.threads = 1;
+			std::string line = Convert(calls, conversion);
 			if (line.empty())
 				converted++;
 			report(line);

@@ -138,13 +138,15 @@ struct Bits {
 	return ::testing::AssertionSuccess();
 }
 
-// Checks png is an 8-bit RGBA PNG of the bits' pixels, blue and red
-// swapped, alpha kept.
+// Checks png is a PNG of exactly the bits' pixels, blue and red swapped,
+// alpha kept, in whatever form it was written, and that it states the
+// gamma libmng corrected its pixels for (gAMA 45455).
 ::testing::AssertionResult IsPNGOf(const std::string& png, const Bits& bits)
 {
-	// IHDR's bit depth and colour type, right after the width and height.
-	if (png.size() < 26 || png[24] != 8 || png[25] != kPNGRGBA) {
-		return ::testing::AssertionFailure() << "not an 8-bit RGBA PNG ("
+	ChunkPlace gamma = FindChunk(TextBytes(png), "gAMA");
+	if (!gamma.found || gamma.length != 4
+		|| BigEndian32(png, gamma.dataOffset) != 45455) {
+		return ::testing::AssertionFailure() << "no gAMA of 45455 ("
 			<< png.size() << " bytes)";
 	}
 	RGBAImage image;
@@ -322,7 +324,7 @@ std::vector<PictureCase> PictureCases()
 	};
 }
 
-TEST(HostConvert, WritesTheBitmapStreamOrAnRGBAPNGOfIt)
+TEST(HostConvert, WritesTheBitmapStreamOrAPNGOfIt)
 {
 	for (const PictureCase& test : PictureCases()) {
 		SCOPED_TRACE(test.name);
