@@ -2,6 +2,7 @@
 
 #include "PngDeflate.h"
 
+#include <libdeflate.h>
 #include <stdlib.h>
 #include <string.h>
 #include <zlib.h>
@@ -16,7 +17,7 @@
 
 namespace {
 
-const size_t kStripeBytes = 1 << 20;
+const size_t kStripeBytes = 256 * 1024;
 // Deflate's window: the dictionary that primes each stripe after the first.
 const size_t kWindow = 32768;
 // Filtered bytes handed to zlib at a time.
@@ -47,8 +48,7 @@ public:
 		fStep(PngPixelBytes(packer.Form())),
 		fPrevious(fLength),
 		fCurrent(fLength),
-		fCandidates(choice == kFilterAdaptive ? 5 : 1,
-			std::vector<uint8>(1 + fLength)),
+		fCandidates(1, std::vector<uint8>(1 + fLength)),
 		fNext(0)
 	{
 	}
@@ -79,45 +79,84 @@ public:
 	}
 
 private:
+	// The filter type of the row, by the sum of its bytes taken as signed;
+	// each sum is a loop of its own, simple enough for the compiler to
+	// vectorise.
+	int _ChooseType(const uint8* current, const uint8* previous) const
+	{
+		size_t step = fStep;
+		size_t length = fLength;
+		size_t head = std::min(step, length);
+		uint32 sums[5] = { 0, 0, 0, 0, 0 };
+		for (size_t i = 0; i < length; i++)
+			sums[0] += abs((int8)current[i]);
+		for (size_t i = 0; i < head; i++) {
+			sums[1] += abs((int8)current[i]);
+			uint32 up = abs((int8)(uint8)(current[i] - previous[i]));
+			sums[2] += up;
+			sums[3] += abs((int8)(uint8)(current[i] - (previous[i] >> 1)));
+			sums[4] += up;
+		}
+		for (size_t i = head; i < length; i++)
+			sums[1] += abs((int8)(uint8)(current[i] - current[i - step]));
+		for (size_t i = head; i < length; i++)
+			sums[2] += abs((int8)(uint8)(current[i] - previous[i]));
+		for (size_t i = head; i < length; i++) {
+			sums[3] += abs((int8)(uint8)(current[i]
+				- ((current[i - step] + previous[i]) >> 1)));
+		}
+		for (size_t i = head; i < length; i++) {
+			sums[4] += abs((int8)(uint8)(current[i] - Paeth(current[i - step],
+				previous[i], previous[i - step])));
+		}
+		int best = 0;
+		for (int type = 1; type < 5; type++) {
+			if (sums[type] < sums[best])
+				best = type;
+		}
+		return best;
+	}
+
 	const uint8* _Adaptive()
 	{
 		const uint8* current = fCurrent.data();
 		const uint8* previous = fPrevious.data();
 		size_t step = fStep;
 		size_t length = fLength;
-		uint8* out[5];
-		for (int type = 0; type < 5; type++) {
-			out[type] = fCandidates[type].data() + 1;
-			out[type][-1] = (uint8)type;
+		size_t head = std::min(step, length);
+		int type = _ChooseType(current, previous);
+		uint8* out = fCandidates[0].data();
+		out[0] = (uint8)type;
+		out++;
+		switch (type) {
+			case 0:
+				memcpy(out, current, length);
+				break;
+			case 1:
+				memcpy(out, current, head);
+				for (size_t i = head; i < length; i++)
+					out[i] = current[i] - current[i - step];
+				break;
+			case 2:
+				for (size_t i = 0; i < length; i++)
+					out[i] = current[i] - previous[i];
+				break;
+			case 3:
+				for (size_t i = 0; i < head; i++)
+					out[i] = current[i] - (previous[i] >> 1);
+				for (size_t i = head; i < length; i++)
+					out[i] = current[i] - ((current[i - step] + previous[i]) >> 1);
+				break;
+			default:
+				for (size_t i = 0; i < head; i++)
+					out[i] = current[i] - previous[i];
+				for (size_t i = head; i < length; i++) {
+					out[i] = current[i] - Paeth(current[i - step], previous[i],
+						previous[i - step]);
+				}
+				break;
 		}
-		memcpy(out[0], current, length);
-		for (size_t i = 0; i < step && i < length; i++) {
-			out[1][i] = current[i];
-			out[2][i] = current[i] - previous[i];
-			out[3][i] = current[i] - previous[i] / 2;
-			out[4][i] = current[i] - previous[i];
-		}
-		for (size_t i = step; i < length; i++) {
-			int left = current[i - step];
-			int up = previous[i];
-			out[1][i] = current[i] - left;
-			out[2][i] = current[i] - up;
-			out[3][i] = current[i] - ((left + up) >> 1);
-			out[4][i] = current[i] - Paeth(left, up, previous[i - step]);
-		}
-
-		uint64 best = UINT64_MAX;
-		const uint8* bestRow = NULL;
-		for (int type = 0; type < 5; type++) {
-			uint64 sum = 0;
-			for (size_t i = 0; i < length; i++)
-				sum += abs((int8)out[type][i]);
-			if (sum < best) {
-				best = sum;
-				bestRow = out[type] - 1;
-			}
-		}
-		return bestRow;
+		return out - 1;
 	}
 
 	const PngRowPacker& fPacker;
@@ -251,6 +290,121 @@ bool CompressStripe(const PngRowPacker& packer,
 	return true;
 }
 
+// libdeflate ends every stream it makes with a final block. To go on with
+// the next stripe, that block's final bit is cleared and an empty stored
+// block, zlib's sync flush marker, brings the stream to a byte boundary.
+// Where the last block starts is found by inflating the stripe with zlib,
+// which stops at each block boundary.
+bool OpenEnding(std::vector<uint8>* data)
+{
+	z_stream stream;
+	memset(&stream, 0, sizeof(stream));
+	if (inflateInit2(&stream, -15) != Z_OK)
+		return false;
+	uint8 scratch[16384];
+	stream.next_in = data->data();
+	stream.avail_in = (uInt)data->size();
+	uint64 lastStart = 0;
+	uint64 end = 0;
+	bool ended = false;
+	while (!ended) {
+		stream.next_out = scratch;
+		stream.avail_out = sizeof(scratch);
+		int result = inflate(&stream, Z_BLOCK);
+		// data_type: the bits inflate holds but has not used, plus 64 once
+		// it has read the final block's header, plus 128 at a boundary.
+		uint64 bit = (uint64)(data->size() - stream.avail_in) * 8
+			- (stream.data_type & 63);
+		bool boundary = (stream.data_type & 128) != 0;
+		bool final = (stream.data_type & 64) != 0;
+		if (boundary && !final)
+			lastStart = bit;
+		if (boundary && final) {
+			end = bit;
+			ended = true;
+		}
+		if (!ended && (result == Z_STREAM_END || (result != Z_OK
+				&& result != Z_BUF_ERROR) || (result == Z_BUF_ERROR
+				&& stream.avail_in == 0))) {
+			inflateEnd(&stream);
+			return false;
+		}
+	}
+	inflateEnd(&stream);
+
+	(*data)[lastStart / 8] &= (uint8)~(1 << (lastStart % 8));
+	// Three zero bits (not final, stored), zeros to the byte boundary,
+	// then a length of 0 and its complement.
+	size_t length = (size_t)((end + 3 + 7) / 8);
+	data->resize(length, 0);
+	if (end % 8 != 0 && end / 8 < length)
+		(*data)[end / 8] &= (uint8)((1 << (end % 8)) - 1);
+	data->insert(data->end(), { 0x00, 0x00, 0xFF, 0xFF });
+	return true;
+}
+
+// The tools one thread reuses from stripe to stripe.
+struct StripeTools {
+	~StripeTools()
+	{
+		if (compressor != NULL)
+			libdeflate_free_compressor(compressor);
+	}
+
+	libdeflate_compressor* compressor = NULL;
+	std::vector<uint8> input;
+};
+
+// A stripe compressed by libdeflate on its own, without the rows before
+// it (libdeflate takes no dictionary): faster than zlib for the bytes.
+bool CompressStripeAlone(const PngRowPacker& packer,
+	const DeflateSettings& settings, int32 first, int32 end, bool last,
+	Stripe* stripe, StripeTools* tools)
+{
+	if (tools->compressor == NULL) {
+		tools->compressor = libdeflate_alloc_compressor(settings.level);
+		if (tools->compressor == NULL) {
+			stripe->error = "libdeflate could not start";
+			return false;
+		}
+	}
+	size_t rowSize = 1 + packer.RowLength();
+	tools->input.resize((size_t)(end - first) * rowSize);
+	RowFilter filter(packer, settings.filter);
+	filter.Start(first);
+	for (int32 y = first; y < end; y++)
+		memcpy(tools->input.data() + (size_t)(y - first) * rowSize,
+			filter.Next(), rowSize);
+	stripe->adler = adler32(stripe->adler, tools->input.data(),
+		(uInt)tools->input.size());
+	stripe->length = tools->input.size();
+
+	size_t bound = libdeflate_deflate_compress_bound(tools->compressor,
+		tools->input.size());
+	stripe->data.resize(stripe->used + bound);
+	size_t made = libdeflate_deflate_compress(tools->compressor,
+		tools->input.data(), tools->input.size(),
+		stripe->data.data() + stripe->used, bound);
+	if (made == 0) {
+		stripe->error = "libdeflate failed";
+		return false;
+	}
+	stripe->data.resize(stripe->used + made);
+	if (!last) {
+		// The ending is looked for in the stripe's own bytes only.
+		std::vector<uint8> own(stripe->data.begin() + stripe->used,
+			stripe->data.end());
+		if (!OpenEnding(&own)) {
+			stripe->error = "the stripe could not be joined";
+			return false;
+		}
+		stripe->data.resize(stripe->used);
+		stripe->data.insert(stripe->data.end(), own.begin(), own.end());
+	}
+	stripe->used = stripe->data.size();
+	return true;
+}
+
 void PutBigEndian32(std::vector<uint8>* out, uint32 value)
 {
 	for (int shift = 24; shift >= 0; shift -= 8)
@@ -278,10 +432,15 @@ bool DeflateRows(const PngRowPacker& packer, const DeflateSettings& settings,
 	stripes[0].data.assign(header, header + 2);
 	stripes[0].used = 2;
 
-	auto compress = [&](int32 index) {
+	auto compress = [&](int32 index, StripeTools* tools) {
 		int32 first = index * rowsPerStripe;
 		int32 end = (int32)std::min<int64>(height, (int64)first + rowsPerStripe);
-		return CompressStripe(packer, settings, first, end, index == count - 1,
+		bool last = index == count - 1;
+		if (settings.engine == kEngineLibdeflate) {
+			return CompressStripeAlone(packer, settings, first, end, last,
+				&stripes[index], tools);
+		}
+		return CompressStripe(packer, settings, first, end, last,
 			&stripes[index]);
 	};
 
@@ -290,8 +449,9 @@ bool DeflateRows(const PngRowPacker& packer, const DeflateSettings& settings,
 	std::atomic<int32> next(0);
 	std::atomic<bool> stop(false);
 	auto work = [&]() {
+		StripeTools tools;
 		for (int32 index = next++; index < count && !stop; index = next++) {
-			compress(index);
+			compress(index, &tools);
 			std::lock_guard<std::mutex> guard(lock);
 			stripes[index].done = true;
 			finished.notify_all();
@@ -311,10 +471,11 @@ bool DeflateRows(const PngRowPacker& packer, const DeflateSettings& settings,
 
 	bool ok = true;
 	uLong adler = 1;
+	StripeTools tools;
 	for (int32 index = 0; index < count && ok; index++) {
 		Stripe& stripe = stripes[index];
 		if (workers.empty()) {
-			compress(index);
+			compress(index, &tools);
 		} else {
 			std::unique_lock<std::mutex> guard(lock);
 			finished.wait(guard, [&] { return stripe.done; });

@@ -16,18 +16,24 @@ enum PngFilterChoice {
 						// sum to the least absolute value
 };
 
+enum DeflateEngine {
+	kEngineZlib,		// each stripe primed with the 32 KiB before it
+	kEngineLibdeflate	// each stripe on its own: faster, a little larger
+};
+
 struct DeflateSettings {
-	int level = 7;
-	int memLevel = 9;
-	int strategy = 1;	// Z_FILTERED
+	DeflateEngine engine = kEngineZlib;
+	int level = 7;		// zlib's 1 to 9, libdeflate's 1 to 12
+	int memLevel = 9;	// zlib only
+	int strategy = 1;	// zlib only: Z_FILTERED
 	PngFilterChoice filter = kFilterAdaptive;
 };
 
-// Rows of filtered data a stripe takes: about a mebibyte, so that a large
-// picture has stripes enough for every core while each stripe's restart
-// (primed with the 32 KiB before it) costs a fraction of a percent. It
-// depends on the row length alone, so the bytes do not depend on the
-// number of threads.
+// Rows of filtered data a stripe takes: about 256 KiB, so that a large
+// picture has stripes enough to keep every core busy to the end, while
+// each stripe's restart costs a fraction of a percent (with zlib, primed
+// by the 32 KiB before it). It depends on the row length alone, so the
+// bytes never depend on the number of threads.
 int32 StripeRows(size_t rowLength);
 
 // Called in stream order, on the calling thread, with each piece of the

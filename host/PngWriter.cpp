@@ -140,9 +140,8 @@ std::vector<DeflateSettings> Tries(const PngForm& form,
 	settings.filter = predictable ? kFilterAdaptive : kFilterNone;
 	switch (compression) {
 		case kCompressionFast:
-			settings.level = 2;
-			settings.memLevel = 8;
-			settings.strategy = Z_DEFAULT_STRATEGY;
+			settings.engine = kEngineLibdeflate;
+			settings.level = 7;
 			return { settings };
 		case kCompressionDefault:
 			return { settings };

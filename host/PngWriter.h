@@ -11,7 +11,7 @@
 
 // How hard the encoder works at making the file small.
 enum PngCompression {
-	kCompressionFast,		// zlib level 2, each row filtered the cheap way
+	kCompressionFast,		// libdeflate level 7, stripes on their own
 	kCompressionDefault,	// zlib level 7, memLevel 9, Z_FILTERED
 	kCompressionBest		// level 9, and the smallest of several tries
 };

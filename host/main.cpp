@@ -34,8 +34,10 @@ const char kUsage[] =
 	"\n"
 	"  INPUT OUTPUT    convert one file; OUTPUT - is standard output\n"
 	"  -o DIR          convert every INPUT into DIR, named after it\n"
-	"  --format FMT    png (an RGBA PNG) or bits (the bitmap stream itself);\n"
-	"                  by default taken from OUTPUT's extension, png for -o\n"
+	"  --format FMT    png or bits (the bitmap stream itself); by default\n"
+	"                  taken from OUTPUT's extension, png for -o\n"
+	"  --compression L fast, default or best: how hard PNG output is\n"
+	"                  compressed, always losslessly (default: default)\n"
 	"  --jobs N        convert a batch on N threads (default: one per core)\n"
 	"  --identify      say what the translator makes of each FILE\n"
 	"  --info          print the add-on's name, version and format tables\n"
@@ -53,6 +55,7 @@ struct Options {
 	bool print = false;
 	bool help = false;
 	std::string format;
+	PngCompression compression = kCompressionDefault;
 	std::string outputDirectory;
 	int jobs = 0;
 	std::vector<std::string> files;
@@ -83,6 +86,14 @@ bool ParseOptions(int argc, char** argv, Options* options)
 			if (options->format != "png" && options->format != "bits") {
 				fprintf(stderr, "translate: --format is png or bits, not %s\n",
 					text);
+				return false;
+			}
+		} else if (strcmp(argument, "--compression") == 0) {
+			if (!value(&text))
+				return false;
+			if (!ParsePngCompression(text, &options->compression)) {
+				fprintf(stderr, "translate: --compression is fast, default or"
+					" best, not %s\n", text);
 				return false;
 			}
 		} else if (strcmp(argument, "-o") == 0
@@ -219,6 +230,7 @@ int RunBatch(const TranslatorImage& translator, const Options& options)
 		Conversion conversion
 			= { input, BatchOutput(options.outputDirectory, input, format),
 				format };
+		conversion.png.compression = options.compression;
 		if (ReplacesAnotherInput(conversion, inputs)) {
 			fprintf(stderr, "translate: %s: skipped: its output %s is another"
 				" input, never replaced\n", input.c_str(),
@@ -267,8 +279,9 @@ int RunSingle(const TranslatorImage& translator, const Options& options)
 	}
 
 	std::string done;
-	std::string error = Convert(translator,
-		Conversion{ options.files[0], output, format }, &done);
+	Conversion conversion = { options.files[0], output, format };
+	conversion.png.compression = options.compression;
+	std::string error = Convert(translator, conversion, &done);
 	if (!error.empty()) {
 		fprintf(stderr, "%s\n", error.c_str());
 		return 1;

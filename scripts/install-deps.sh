@@ -8,7 +8,8 @@ packages=(
   cmake g++ make pkg-config     # the build
   dpkg-dev                      # apt-get source unpacks libmng with dpkg-source
   zlib1g-dev libjpeg-dev        # what libmng decodes with
-  libpng-dev                    # the host's PNG output
+  libpng-dev                    # reading PNG back in the tests and benchmarks
+  libdeflate-dev                # the host's fast PNG compression
   libgtest-dev                  # the tests
   libbenchmark-dev              # the benchmarks
   tmux                          # the terminal tests drive real terminals
