@@ -14,8 +14,10 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -464,11 +466,32 @@ int ConvertBatch(const TranslatorImage& translator,
 		fflush(stderr);
 	};
 
+	if ((size_t)jobs > conversions.size())
+		jobs = (int)conversions.size();
+	if (jobs < 1)
+		jobs = 1;
+
+	// On several threads the largest inputs go first, so that no long
+	// conversion starts last and keeps the batch waiting for it alone.
+	std::vector<size_t> order(conversions.size());
+	for (size_t i = 0; i < order.size(); i++)
+		order[i] = i;
+	if (jobs > 1) {
+		std::vector<off_t> sizes(conversions.size(), 0);
+		for (size_t i = 0; i < conversions.size(); i++) {
+			struct stat info;
+			if (stat(conversions[i].input.c_str(), &info) == 0)
+				sizes[i] = info.st_size;
+		}
+		std::stable_sort(order.begin(), order.end(),
+			[&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+	}
+
 	// The batch already keeps the cores busy.
 	TranslatorCalls calls = CallsOf(translator);
 	auto work = [&]() {
 		for (size_t i = next++; i < conversions.size(); i = next++) {
-			Conversion conversion = conversions[i];
+			Conversion conversion = conversions[order[i]];
 			conversion.png.threads = 1;
 			std::string line = Convert(calls, conversion);
 			if (line.empty())
@@ -477,10 +500,6 @@ int ConvertBatch(const TranslatorImage& translator,
 		}
 	};
 
-	if ((size_t)jobs > conversions.size())
-		jobs = (int)conversions.size();
-	if (jobs < 1)
-		jobs = 1;
 	std::vector<std::thread> threads;
 	for (int i = 1; i < jobs; i++)
 		threads.emplace_back(work);

@@ -487,6 +487,68 @@ TEST(HostConvert, RefusalsWriteNothing)
 	}
 }
 
+TEST(HostConvert, CompressionLevelsKeepThePixels)
+{
+	TemporaryDirectory files;
+	std::string input = files.Child("in.mng");
+	WriteFile(input, AlphaMNG(150, 120));
+	ASSERT_TRUE(Host({ input, files.Child("in.bits") }).ExitedWith(0));
+	Bits bits;
+	ASSERT_TRUE(ReadBits(Content(files.Child("in.bits")), 150, 120, &bits));
+
+	std::vector<size_t> sizes;
+	for (const char* level : { "fast", "default", "best" }) {
+		SCOPED_TRACE(level);
+		std::string output = files.Child(std::string(level) + ".png");
+		ProgramOutcome outcome = Host({ "--compression", level, input,
+			output });
+		ASSERT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
+		std::string png = Content(output);
+		EXPECT_TRUE(IsPNGOf(png, bits));
+		sizes.push_back(png.size());
+
+		// A batch takes the option too, and writes the same file.
+		std::string batch = files.Child(std::string("batch-") + level);
+		ProgramOutcome batchOutcome = Host({ "-o", batch, "--compression",
+			level, input });
+		ASSERT_TRUE(batchOutcome.ExitedWith(0)) << batchOutcome.Describe();
+		EXPECT_EQ(Content(batch + "/in.png"), png);
+	}
+	// Without the option: default.
+	ASSERT_TRUE(Host({ input, files.Child("plain.png") }).ExitedWith(0));
+	EXPECT_EQ(Content(files.Child("plain.png")),
+		Content(files.Child("default.png")));
+	EXPECT_LE(sizes[2], sizes[1]);
+}
+
+TEST(HostConvert, WrongCompressionLevelsAreRefused)
+{
+	TemporaryDirectory files;
+	std::string input = files.Child("in.mng");
+	WriteFile(input, AlphaMNG(4, 4));
+	std::string output = files.Child("out.png");
+	struct LevelCase {
+		std::vector<std::string> arguments;
+		std::string errors;
+	} cases[] = {
+		{ { "--compression", "fastest", input, output },
+			"translate: --compression is fast, default or best, not fastest\n" },
+		{ { "--compression", "", input, output },
+			"translate: --compression is fast, default or best, not \n" },
+		{ { "--compression", "BEST", input, output },
+			"translate: --compression is fast, default or best, not BEST\n" },
+		{ { input, output, "--compression" },
+			"translate: --compression needs a value\n" },
+	};
+	for (const LevelCase& test : cases) {
+		SCOPED_TRACE(test.arguments[1]);
+		ProgramOutcome outcome = Host(test.arguments);
+		EXPECT_TRUE(outcome.ExitedWith(2)) << outcome.Describe();
+		EXPECT_EQ(outcome.errors, test.errors);
+		EXPECT_EQ(DirectoryListing(files.Path()), "in.mng");
+	}
+}
+
 TEST(HostStandardOutput, CarriesOnlyThePicture)
 {
 	TemporaryDirectory files;
