@@ -4,10 +4,11 @@
 #
 #   bench/compare-imagemagick.sh [RUNS]      (RUNS >= 5, default 7)
 #
-# 1. Bytes over the corpus set (below), for each --compression level, on the
-#    canvases where ImageMagick's PNG has exactly the host's pixels; every
-#    output of the host read back (by ImageMagick) and held against the
-#    canvas the add-on made.
+# 1. Bytes over the corpus set (below), for each --compression level:
+#    against ImageMagick writing the very canvas the add-on made (every
+#    canvas), and against `convert 'file[0]' x.png` on the canvases where
+#    its own decoding gives exactly the host's pixels. Every output of the
+#    host is read back (by ImageMagick) and held against its canvas.
 # 2. The 2048 x 2048 MNG and JNG that kaviron_make_pictures writes: wall
 #    time and peak memory (maximum resident size) of the host at each
 #    level and of `convert 'x[0]' x.png`, medians of RUNS runs taken in
@@ -84,11 +85,13 @@ pixels16() { "$convert" "$1" -depth 16 rgba:- 2>/dev/null | md5sum | cut -c1-32;
 pixels8() { "$convert" "$1" -depth 8 rgba:- 2>/dev/null | md5sum | cut -c1-32; }
 
 ## 1. Bytes over the corpus set.
-say "== corpus: bytes where ImageMagick gives the same pixels"
+say "== corpus"
 tsv=$out/corpus.tsv
-printf 'file\twidth\theight\tsame\timagemagick\tfast\tdefault\tbest\n' > "$tsv"
+printf 'file\twidth\theight\tcanvas-im\tsame\tfile-im\tfast\tdefault\tbest\n' \
+  > "$tsv"
 files=0 canvases=0 same=0 wrong=0
-declare -A total=([im]=0 [fast]=0 [default]=0 [best]=0)
+declare -A total=([canvas]=0 [im]=0 [fast]=0 [default]=0 [best]=0)
+declare -A agreeing=([fast]=0 [default]=0 [best]=0)
 while read -r file; do
   files=$((files + 1))
   name=${file#$corpus/}
@@ -97,38 +100,53 @@ while read -r file; do
   [ -n "$line" ] || continue
   canvases=$((canvases + 1))
   size=$(echo "$line" | sed 's/.*(\([0-9]*\) x \([0-9]*\))$/\1x\2/')
-  canvas=$(tail -c +33 "$work/canvas.bits" \
-    | "$convert" -size "$size" -depth 8 bgra:- -depth 8 rgba:- | md5sum | cut -c1-32)
+  tail -c +33 "$work/canvas.bits" > "$work/canvas.bgra"
+  "$convert" -size "$size" -depth 8 bgra:"$work/canvas.bgra" "$work/canvas-im.png"
+  canvas=$("$convert" -size "$size" -depth 8 bgra:"$work/canvas.bgra" \
+    -depth 8 rgba:- | md5sum | cut -c1-32)
+  [ "$(pixels8 "$work/canvas-im.png")" = "$canvas" ] \
+    || say "ImageMagick changed the canvas of $name"
+  canvas_im=$(stat -c %s "$work/canvas-im.png")
+  total[canvas]=$((total[canvas] + canvas_im))
   declare -A bytes=()
   for level in "${levels[@]}"; do
     "$translate" --compression "$level" "$file" "$work/$level.png" >/dev/null 2>&1
     bytes[$level]=$(stat -c %s "$work/$level.png")
+    total[$level]=$((total[$level] + bytes[$level]))
     if [ "$(pixels8 "$work/$level.png")" != "$canvas" ]; then
       say "WRONG PIXELS: $name at $level"
       wrong=$((wrong + 1))
     fi
   done
-  agree=no
+  agree=no file_im=-
   if "$convert" "$file[0]" "$work/im.png" >/dev/null 2>&1 \
     && [ "$(pixels16 "$work/im.png")" = "$(pixels16 "$work/default.png")" ]; then
     agree=yes
     same=$((same + 1))
-    total[im]=$((total[im] + $(stat -c %s "$work/im.png")))
+    file_im=$(stat -c %s "$work/im.png")
+    total[im]=$((total[im] + file_im))
     for level in "${levels[@]}"; do
-      total[$level]=$((total[$level] + bytes[$level]))
+      agreeing[$level]=$((agreeing[$level] + bytes[$level]))
     done
   fi
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "${size%x*}" "${size#*x}" \
-    "$agree" "$( [ $agree = yes ] && stat -c %s "$work/im.png" || echo -)" \
-    "${bytes[fast]}" "${bytes[default]}" "${bytes[best]}" >> "$tsv"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "${size%x*}" \
+    "${size#*x}" "$canvas_im" "$agree" "$file_im" "${bytes[fast]}" \
+    "${bytes[default]}" "${bytes[best]}" >> "$tsv"
   unset bytes
 done < <(corpus_set)
-say "files $files, canvases $canvases, same pixels as ImageMagick $same," \
-  "outputs not equal to their canvas $wrong"
-say "$(printf 'ImageMagick %d bytes' "${total[im]}")"
+ratio() {
+  awk -v a="$2" -v b="$3" -v l="$1" \
+    'BEGIN { printf "  host %-8s %9d bytes = %.3f x\n", l, a, a / b }'
+}
+say "files $files, canvases $canvases; outputs not equal to their canvas: $wrong"
+say "ImageMagick writing each canvas: ${total[canvas]} bytes over $canvases canvases"
 for level in "${levels[@]}"; do
-  say "$(awk -v a="${total[$level]}" -v b="${total[im]}" -v l="$level" \
-    'BEGIN { printf "%-8s %d bytes = %.3f x ImageMagick\n", l, a, a / b }')"
+  say "$(ratio "$level" "${total[$level]}" "${total[canvas]}")"
+done
+say "convert 'file[0]', on the $same canvases where it has the host's pixels:" \
+  "${total[im]} bytes"
+for level in "${levels[@]}"; do
+  say "$(ratio "$level" "${agreeing[$level]}" "${total[im]}")"
 done
 
 ## 2. The 2048 x 2048 pictures.
@@ -226,27 +244,33 @@ for ((jobs = 1; jobs <= $(nproc); jobs++)); do
 done
 
 ## The chart: the pictures' wall times, and the batch's scaling.
-gnuplot <<EOF
-set terminal pngcairo size 720,300 font ",9"
+bars=$out/bars.tsv
+: > "$bars"
+for kind in mng jng; do
+  awk -v k="$kind" '$1 == k { im = $4 }
+    END { printf "%s\\nIM\t%s\t2\n", toupper(k), im }' "$chart" >> "$bars"
+  awk -v k="$kind" '$1 == k { printf "%s\\n%s\t%s\t1\n", toupper(k), $2, $3 }' \
+    "$chart" >> "$bars"
+done
+gnuplot <<PLOT
+set terminal pngcairo size 760,300 font ",9"
 set output "$out/chart.png"
+set datafile separator "\t"
 set multiplot layout 1,2
-set title "2048 x 2048 to PNG (s, lower is better)"
-set style data histograms
-set style histogram clustered gap 1
+set title "2048 x 2048 to PNG, whole process (s; IM = ImageMagick)"
+set bmargin 3.5
 set style fill solid 0.8 border -1
+set boxwidth 0.7
 set yrange [0:*]
-set key top left
-set xtics nomirror
-plot "< awk '\$2 == \"fast\" || \$2 == \"default\" || \$2 == \"best\"' $chart | sort -k1,1r -s" \
-       using 3:xtic(sprintf("%s %s", stringcolumn(1), stringcolumn(2))) title "host", \
-     '' using 4 title "ImageMagick"
+set xtics nomirror scale 0
+unset key
+plot "$bars" using 0:2:3:xtic(1) with boxes lc variable
 set title "batch of the 91 suite files (s)"
-set style data linespoints
-set xlabel "jobs"
-unset xtics
-set xtics 1,2
-plot "$scaling" using 1:2 title "host -o DIR" lw 2
+set datafile separator whitespace
+set xlabel "--jobs"
+set xtics 1,2 scale 1
+plot "$scaling" using 1:2 with linespoints lw 2 pt 7
 unset multiplot
-EOF
+PLOT
 say ""
 say "chart: $out/chart.png"

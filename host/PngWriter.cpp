@@ -9,6 +9,8 @@
 #include <string.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -205,22 +207,46 @@ bool WritePng(const BitmapStream& stream, BDataIO* destination,
 					return writer.ImageData(data, length);
 				}, error);
 	} else {
-		Pieces smallest;
-		for (const DeflateSettings& trial : tries) {
-			Pieces pieces;
-			bool compressed = DeflateRows(packer, trial, threads,
-				[&](const uint8* data, size_t length) {
-					pieces.emplace_back(data, data + length);
+		// The tries at once, the threads shared out among them; the
+		// smallest is kept, the first of equals.
+		std::vector<Pieces> results(tries.size());
+		std::vector<std::string> errors(tries.size());
+		std::vector<char> compressed(tries.size(), false);
+		int share = std::max(1, threads / (int)tries.size());
+		auto run = [&](size_t i) {
+			compressed[i] = DeflateRows(packer, tries[i], share,
+				[&results, i](const uint8* data, size_t length) {
+					results[i].emplace_back(data, data + length);
 					return true;
-				}, error);
-			if (!compressed)
-				return false;
-			if (smallest.empty() || TotalLength(pieces) < TotalLength(smallest))
-				smallest.swap(pieces);
+				}, &errors[i]);
+		};
+		std::vector<std::thread> runners;
+		for (size_t i = 1; i < tries.size() && threads > 1; i++) {
+			try {
+				runners.emplace_back(run, i);
+			} catch (const std::system_error&) {
+				break;
+			}
 		}
+		run(0);
+		for (size_t i = runners.size() + 1; i < tries.size(); i++)
+			run(i);
+		for (std::thread& runner : runners)
+			runner.join();
+
+		size_t smallest = 0;
+		for (size_t i = 0; i < tries.size(); i++) {
+			if (!compressed[i]) {
+				*error = errors[i];
+				return false;
+			}
+			if (TotalLength(results[i]) < TotalLength(results[smallest]))
+				smallest = i;
+		}
+		const Pieces& pieces = results[smallest];
 		written = WriteHeaderChunks(stream, form, &writer);
-		for (size_t i = 0; i < smallest.size() && written; i++)
-			written = writer.ImageData(smallest[i].data(), smallest[i].size());
+		for (size_t i = 0; i < pieces.size() && written; i++)
+			written = writer.ImageData(pieces[i].data(), pieces[i].size());
 	}
 	written = written && writer.Chunk("IEND", NULL, 0);
 	if (written)

@@ -242,8 +242,8 @@ TEST(PngWriter, PicksTheSmallestLosslessFormAndReadsBackExactly)
 // Big enough for many stripes: the stripes' joins are read across.
 Canvas LargeCanvas(bool alpha)
 {
-	return Canvas(700, 500, [alpha](uint32_t x, uint32_t y) {
-		uint32_t ring = ((x - 350) * (x - 350) + (y - 250) * (y - 250)) / 900;
+	return Canvas(600, 400, [alpha](uint32_t x, uint32_t y) {
+		uint32_t ring = ((x - 300) * (x - 300) + (y - 200) * (y - 200)) / 900;
 		RGBA c = { (uint8_t)(x / 3 + ring), (uint8_t)(y / 2),
 			(uint8_t)(ring * 9), 255 };
 		if (alpha)
@@ -268,12 +268,12 @@ TEST(PngWriter, StripesGiveTheSameBytesOnAnyNumberOfThreads)
 				settings.threads = threads;
 				EXPECT_EQ(Encode(canvas, settings), alone) << threads;
 			}
-			// A few large IDAT chunks, not one per row.
+			// A few large IDAT chunks (one a stripe), not one per row.
 			int chunks = 0;
 			while (FindChunk(alone, "IDAT", chunks).found)
 				chunks++;
-			EXPECT_GE(chunks, 2);
-			EXPECT_LE(chunks, 16);
+			EXPECT_GE(chunks, 3);
+			EXPECT_LE(chunks, 4);
 		}
 	}
 }
