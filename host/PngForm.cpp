@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <bitset>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -116,9 +118,10 @@ struct Survey {
 	ColourSet colours;
 };
 
-void Look(const BitmapStream& stream, Survey* survey)
+// Looks at the rows from first to end.
+void Look(const BitmapStream& stream, int32 first, int32 end, Survey* survey)
 {
-	for (int32 y = 0; y < stream.height; y++) {
+	for (int32 y = first; y < end; y++) {
 		const uint8* row = stream.pixels + (size_t)y * stream.rowBytes;
 		for (int32 x = 0; x < stream.width; x++) {
 			CanvasPixel pixel = PixelAt(row + 4 * x);
@@ -150,6 +153,61 @@ void Look(const BitmapStream& stream, Survey* survey)
 	}
 }
 
+// What two surveys of parts of a picture say of the whole.
+void Merge(const Survey& part, Survey* whole)
+{
+	whole->opaque = whole->opaque && part.opaque;
+	whole->grey = whole->grey && part.grey;
+	whole->binaryAlpha = whole->binaryAlpha && part.binaryAlpha;
+	whole->oneTransparent = whole->oneTransparent && part.oneTransparent;
+	if (part.sawTransparent) {
+		if (whole->sawTransparent && whole->transparent != part.transparent)
+			whole->oneTransparent = false;
+		if (!whole->sawTransparent)
+			whole->transparent = part.transparent;
+		whole->sawTransparent = true;
+	}
+	whole->greyValues |= part.greyValues;
+	whole->opaqueGreyValues |= part.opaqueGreyValues;
+	whole->counted = whole->counted && part.counted;
+	for (size_t i = 0; i < part.colours.Colours().size() && whole->counted; i++)
+		whole->counted = whole->colours.Add(part.colours.Colours()[i]);
+}
+
+// Looks at the whole picture, in parts on several threads when it is
+// large; the parts' findings are merged in order.
+void Look(const BitmapStream& stream, int threads, Survey* survey)
+{
+	const int64 kPixelsAPart = 512 * 1024;
+	int64 pixels = (int64)stream.width * stream.height;
+	int parts = (int)std::min<int64>(std::max(threads, 1),
+		std::min<int64>(stream.height, (pixels + kPixelsAPart - 1)
+			/ kPixelsAPart));
+	if (parts <= 1) {
+		Look(stream, 0, stream.height, survey);
+		return;
+	}
+	std::vector<Survey> surveys(parts);
+	auto look = [&](int part) {
+		Look(stream, (int32)((int64)stream.height * part / parts),
+			(int32)((int64)stream.height * (part + 1) / parts), &surveys[part]);
+	};
+	std::vector<std::thread> lookers;
+	for (int part = 1; part < parts; part++) {
+		try {
+			lookers.emplace_back(look, part);
+		} catch (const std::system_error&) {
+			look(part);
+		}
+	}
+	look(0);
+	for (std::thread& looker : lookers)
+		looker.join();
+	*survey = surveys[0];
+	for (int part = 1; part < parts; part++)
+		Merge(surveys[part], survey);
+}
+
 // Whether an opaque pixel has the colour of the transparent ones.
 bool OpaqueOfColour(const BitmapStream& stream, CanvasPixel transparent)
 {
@@ -167,10 +225,10 @@ bool OpaqueOfColour(const BitmapStream& stream, CanvasPixel transparent)
 }	// namespace
 
 
-PngForm ChoosePngForm(const BitmapStream& stream)
+PngForm ChoosePngForm(const BitmapStream& stream, int threads)
 {
 	Survey survey;
-	Look(stream, &survey);
+	Look(stream, threads, &survey);
 
 	// A colour key: every pixel opaque but the transparent ones, which all
 	// share a colour that no opaque pixel has.

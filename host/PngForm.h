@@ -42,8 +42,9 @@ struct PngForm {
 // tRNS key when alpha is only 0 and 255 and the transparent pixels share
 // one colour of their own, grey when red, green and blue agree, the lowest
 // grey depth every value allows, a palette when there are at most 256
-// colours and it takes fewer bits.
-PngForm ChoosePngForm(const BitmapStream& stream);
+// colours and it takes fewer bits. A large picture is looked at in parts
+// on up to threads threads; the form never depends on their number.
+PngForm ChoosePngForm(const BitmapStream& stream, int threads = 1);
 
 // Bytes of one packed row, without the filter byte.
 size_t PngRowLength(const PngForm& form, int32 width);

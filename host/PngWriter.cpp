@@ -191,10 +191,10 @@ bool ParsePngCompression(const char* text, PngCompression* compression)
 bool WritePng(const BitmapStream& stream, BDataIO* destination,
 	std::string* error, status_t* writeStatus, const PngSettings& settings)
 {
-	PngForm form = ChoosePngForm(stream);
-	PngRowPacker packer(stream, form);
 	int threads = settings.threads > 0 ? settings.threads
 		: (int)std::thread::hardware_concurrency();
+	PngForm form = ChoosePngForm(stream, threads);
+	PngRowPacker packer(stream, form);
 	std::vector<DeflateSettings> tries = Tries(form, settings.compression);
 
 	ChunkWriter writer(destination);

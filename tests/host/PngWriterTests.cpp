@@ -5,6 +5,8 @@
 
 #include "PngWriter.h"
 
+#include "PngForm.h"
+
 #include "fixtures/Reference.h"
 #include "fixtures/Streams.h"
 
@@ -236,6 +238,59 @@ TEST(PngWriter, PicksTheSmallestLosslessFormAndReadsBackExactly)
 				test.colourType == kPNGPalette);
 			EXPECT_TRUE(ReadsBackAs(png, test.canvas));
 		}
+	}
+}
+
+// Large pictures are looked at in parts on several threads: what decides
+// the form may lie in any part.
+TEST(PngWriter, TheFormDoesNotDependOnTheThreads)
+{
+	const uint32_t width = 1024, height = 1536;
+	struct PartCase {
+		const char* name;
+		std::function<RGBA(uint32_t, uint32_t)> paint;
+		uint8_t colourType;
+		bool key;
+	} cases[] = {
+		{ "palette colours only at the end", [](uint32_t x, uint32_t y) {
+			return y > 1400 ? Colour(x % 200) : Colour(x % 7); },
+			kPNGPalette, false },
+		{ "a 257th colour at the end", [](uint32_t x, uint32_t y) {
+			return y == height - 1 && x == 3 ? Colour(256) : Colour(x % 256); },
+			kPNGRGB, false },
+		{ "a transparent grey at the end", [](uint32_t x, uint32_t y) {
+			return y > 1500 && x < 9 ? Grey(3, 0) : Grey((uint8_t)(x / 5 + 5)); },
+			kPNGGrey, true },
+		{ "the transparent colour opaque in another part",
+			[](uint32_t x, uint32_t y) {
+				if (x == 0)
+					return y < 100 ? RGBA{ 1, 2, 3, 255 } : RGBA{ 1, 2, 3, 0 };
+				return Rich(x, y); }, kPNGRGBA, false },
+		{ "transparent pixels of two colours in two parts",
+			[](uint32_t x, uint32_t y) {
+				if (x == 0)
+					return y < 100 ? RGBA{ 1, 2, 3, 0 } : RGBA{ 4, 5, 6, 0 };
+				return Rich(x, y); }, kPNGRGBA, false },
+		{ "one transparent colour in every part", [](uint32_t x, uint32_t y) {
+			return x == 0 ? RGBA{ 1, 2, 3, 0 } : Rich(x, y); }, kPNGRGB, true },
+		{ "grey but for one pixel at the end", [](uint32_t x, uint32_t y) {
+			return y == height - 1 && x == width - 1 ? RGBA{ 1, 2, 3, 255 }
+				: Grey((uint8_t)(x + y)); }, kPNGRGB, false },
+	};
+	for (const PartCase& test : cases) {
+		SCOPED_TRACE(test.name);
+		Canvas canvas(width, height, test.paint);
+		PngForm alone = ChoosePngForm(canvas.Stream(), 1);
+		PngForm parts = ChoosePngForm(canvas.Stream(), 16);
+		EXPECT_EQ(alone.colourType, test.colourType);
+		EXPECT_EQ(alone.hasKey, test.key);
+		EXPECT_EQ(parts.colourType, alone.colourType);
+		EXPECT_EQ(parts.bitDepth, alone.bitDepth);
+		EXPECT_EQ(parts.palette, alone.palette);
+		EXPECT_EQ(parts.translucentEntries, alone.translucentEntries);
+		EXPECT_EQ(parts.hasKey, alone.hasKey);
+		EXPECT_EQ(std::vector<uint16_t>(parts.key, parts.key + 3),
+			std::vector<uint16_t>(alone.key, alone.key + 3));
 	}
 }
 
