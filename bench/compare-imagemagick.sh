@@ -164,6 +164,11 @@ run_once() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 wall() { cut -d' ' -f1 "$1" | median; }
 peak() { cut -d' ' -f2 "$1" | median; }
+# The median of the round-by-round ratios of A's wall time to B's: rounds
+# keep a drift of the machine's speed out of the ratio.
+ratio_of() {
+  paste -d' ' "$1" "$2" | awk '{ print $1 / $3 }' | median
+}
 
 chart=$out/chart.tsv
 : > "$chart"
@@ -174,7 +179,11 @@ for kind in mng jng; do
   commands=(im fast default best bits bare)
   for c in "${commands[@]}"; do : > "$work/$c.times"; done
   for ((r = 0; r < runs + 1; r++)); do
-    for c in "${commands[@]}"; do
+    # Each round starts one command further on, so that none always
+    # follows the same one.
+    count=${#commands[@]}
+    for ((i = 0; i < count; i++)); do
+      c=${commands[$(((i + r) % count))]}
       case $c in
         im) cmd=("$convert" "$picture[0]" "$work/$c.png") ;;
         bits) cmd=("$translate" "$picture" "$work/$c.bits") ;;
@@ -194,13 +203,15 @@ for kind in mng jng; do
   for c in fast default best; do
     w=$(wall "$work/$c.times") p=$(peak "$work/$c.times")
     b=$(stat -c %s "$work/$c.png")
-    say "$(awk -v c="$c" -v w="$w" -v p="$p" -v b="$b" -v iw="$im_wall" \
-      -v ip="$im_peak" -v ib="$im_bytes" 'BEGIN { printf "%-12s %7.3f s %7.1f MiB %9d bytes: %.2f x faster, %.3f x the bytes, %.2f x the memory\n", "host " c, w, p / 1024, b, iw / w, b / ib, p / ip }')"
+    x=$(ratio_of "$work/$c.times" "$work/im.times")
+    say "$(awk -v c="$c" -v w="$w" -v p="$p" -v b="$b" -v x="$x" \
+      -v ip="$im_peak" -v ib="$im_bytes" 'BEGIN { printf "%-12s %7.3f s %7.1f MiB %9d bytes: %.2f x faster, %.3f x the bytes, %.2f x the memory\n", "host " c, w, p / 1024, b, 1 / x, b / ib, p / ip }')"
     echo "$kind $c $w $im_wall" >> "$chart"
   done
   bw=$(wall "$work/bits.times") fw=$(wall "$work/bare.times")
-  say "$(awk -v w="$bw" -v f="$fw" -v p="$(peak "$work/bits.times")" \
-    -v q="$(peak "$work/bare.times")" 'BEGIN { printf "to .bits      %7.3f s %7.1f MiB; bare decode %.3f s %.1f MiB: %.2f x the bare decode\n", w, p / 1024, f, q / 1024, w / f }')"
+  x=$(ratio_of "$work/bits.times" "$work/bare.times")
+  say "$(awk -v w="$bw" -v f="$fw" -v p="$(peak "$work/bits.times")" -v x="$x" \
+    -v q="$(peak "$work/bare.times")" 'BEGIN { printf "to .bits      %7.3f s %7.1f MiB; bare decode %.3f s %.1f MiB: %.2f x the bare decode\n", w, p / 1024, f, q / 1024, x }')"
   cmp -s "$work/bits.bits" "$work/bare.bits" || say "the .bits differ from the bare decode's"
 done
 
@@ -227,7 +238,8 @@ for ((r = 0; r < runs; r++)); do
     >> "$work/convert.times"
 done
 bw=$(wall "$work/batch.times") cw=$(wall "$work/convert.times")
-say "$(awk -v b="$bw" -v c="$cw" 'BEGIN { printf "batch %.3f s, convert file by file %.3f s: %.1f x faster\n", b, c, c / b }')"
+x=$(ratio_of "$work/batch.times" "$work/convert.times")
+say "$(awk -v b="$bw" -v c="$cw" -v x="$x" 'BEGIN { printf "batch %.3f s, convert file by file %.3f s: %.1f x faster\n", b, c, 1 / x }')"
 say "jobs  wall s"
 scaling=$out/scaling.tsv
 : > "$scaling"
