@@ -131,8 +131,8 @@ bool WriteHeaderChunks(const BitmapStream& stream, const PngForm& form,
 	return transparency.empty() || writer->Chunk("tRNS", transparency);
 }
 
-// The ways the compression is tried for a level; the first is the one
-// of fast and default.
+// How a level compresses: one way for fast and default; for best several
+// tries, of which the smallest is kept.
 std::vector<DeflateSettings> Tries(const PngForm& form,
 	PngCompression compression)
 {

@@ -191,8 +191,14 @@ std::vector<FormCase> FormCases()
 				return x == 8 ? Grey(255, 0) : Grey(0); }), kPNGGrey, 1, true },
 		{ "palette 1", Canvas(11, 3, [](uint32_t x, uint32_t y) {
 			return Colour((x * y) % 2); }), kPNGPalette, 1, false },
+		{ "palette 1 with alpha", Canvas(9, 3, [](uint32_t x, uint32_t y) {
+			return Colour(0, (x + y) % 2 == 0 ? 255 : 100); }),
+			kPNGPalette, 1, true },
 		{ "palette 2", Canvas(7, 4, [](uint32_t x, uint32_t y) {
 			return Colour((x + y) % 4); }), kPNGPalette, 2, false },
+		{ "palette 2 with alpha", Canvas(5, 3, [](uint32_t x, uint32_t y) {
+			return (x + y) % 3 == 0 ? RGBA{ 0, 0, 0, 0 } : Colour(x % 2); }),
+			kPNGPalette, 2, true },
 		{ "palette 4", Canvas(5, 5, [](uint32_t x, uint32_t y) {
 			return Colour((x * 5 + y) % 16); }), kPNGPalette, 4, false },
 		{ "palette 4 with alpha", Canvas(3, 7, [](uint32_t x, uint32_t y) {
