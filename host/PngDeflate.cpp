@@ -353,6 +353,9 @@ struct StripeTools {
 
 	libdeflate_compressor* compressor = NULL;
 	std::vector<uint8> input;
+	// libdeflate's output, as large as it may need; the stripe keeps only
+	// what it made.
+	std::vector<uint8> output;
 };
 
 // A stripe compressed by libdeflate on its own, without the rows before
@@ -379,28 +382,23 @@ bool CompressStripeAlone(const PngRowPacker& packer,
 		(uInt)tools->input.size());
 	stripe->length = tools->input.size();
 
-	size_t bound = libdeflate_deflate_compress_bound(tools->compressor,
-		tools->input.size());
-	stripe->data.resize(stripe->used + bound);
+	std::vector<uint8>& output = tools->output;
+	output.resize(libdeflate_deflate_compress_bound(tools->compressor,
+		tools->input.size()));
 	size_t made = libdeflate_deflate_compress(tools->compressor,
-		tools->input.data(), tools->input.size(),
-		stripe->data.data() + stripe->used, bound);
+		tools->input.data(), tools->input.size(), output.data(),
+		output.size());
 	if (made == 0) {
 		stripe->error = "libdeflate failed";
 		return false;
 	}
-	stripe->data.resize(stripe->used + made);
-	if (!last) {
-		// The ending is looked for in the stripe's own bytes only.
-		std::vector<uint8> own(stripe->data.begin() + stripe->used,
-			stripe->data.end());
-		if (!OpenEnding(&own)) {
-			stripe->error = "the stripe could not be joined";
-			return false;
-		}
-		stripe->data.resize(stripe->used);
-		stripe->data.insert(stripe->data.end(), own.begin(), own.end());
+	output.resize(made);
+	if (!last && !OpenEnding(&output)) {
+		stripe->error = "the stripe could not be joined";
+		return false;
 	}
+	stripe->data.resize(stripe->used);
+	stripe->data.insert(stripe->data.end(), output.begin(), output.end());
 	stripe->used = stripe->data.size();
 	return true;
 }
