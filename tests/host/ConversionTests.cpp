@@ -3,7 +3,7 @@
 // Identify refuses never yields an output (whether Translate had started
 // on it or not), a translation that fails midway leaves nothing, and the
 // pixels reach the encoder whether the translator writes them at once or
-// piece by piece.
+// piece by piece; standard output gets nothing before Identify accepts.
 
 #include "Conversion.h"
 
@@ -17,6 +17,7 @@
 #include <TranslatorFormats.h>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <string>
@@ -87,6 +88,18 @@ status_t PiecewiseTranslate(BPositionIO* source, const translator_info*,
 	return B_OK;
 }
 
+// Writes the add-on's stream and some bytes more.
+status_t TrailingTranslate(BPositionIO* source, const translator_info*,
+	BMessage*, uint32, BPositionIO* destination)
+{
+	g_translates++;
+	Bytes stream = Translated(source);
+	stream.insert(stream.end(), 100, 0xAB);
+	bool written = destination->Write(stream.data(), stream.size())
+		== (ssize_t)stream.size();
+	return written ? (status_t)B_OK : (status_t)B_NO_TRANSLATOR;
+}
+
 // Writes a header whose data size does not match its rows.
 status_t BadHeaderTranslate(BPositionIO* source, const translator_info*,
 	BMessage*, uint32, BPositionIO* destination)
@@ -133,6 +146,8 @@ TEST(ConversionFlow, OnlyWhatIdentifyAcceptsYieldsAnOutput)
 		{ "accepted, to bits", CountedIdentify, CountedTranslate, picture,
 			kFormatBits, "", 1, 1 },
 		{ "the pixels in pieces", CountedIdentify, PiecewiseTranslate,
+			picture, kFormatPng, "", 1, 1 },
+		{ "bytes past the pixels", CountedIdentify, TrailingTranslate,
 			picture, kFormatPng, "", 1, 1 },
 		{ "not a picture: Translate never starts", CountedIdentify,
 			CountedTranslate, TinyGIF(), kFormatPng,
@@ -196,6 +211,77 @@ TEST(ConversionFlow, OnlyWhatIdentifyAcceptsYieldsAnOutput)
 		ASSERT_TRUE(DecodePNG(written, &image, kGammaOff, &message)) << message;
 		EXPECT_EQ(image.pixels, BGRAToRGBA(Bytes(bits.begin() + 32,
 			bits.end())));
+	}
+}
+
+// Everything written to a pipe standing in for standard output.
+class PictureOutput {
+public:
+	PictureOutput()
+	{
+		if (pipe(fPipe) == 0)
+			SetPictureOutput(fPipe[1]);
+	}
+
+	~PictureOutput()
+	{
+		SetPictureOutput(STDOUT_FILENO);
+		close(fPipe[0]);
+		close(fPipe[1]);
+	}
+
+	Bytes Taken()
+	{
+		close(fPipe[1]);
+		fPipe[1] = -1;
+		Bytes taken;
+		uint8_t buffer[4096];
+		ssize_t got;
+		while ((got = read(fPipe[0], buffer, sizeof(buffer))) > 0)
+			taken.insert(taken.end(), buffer, buffer + got);
+		return taken;
+	}
+
+private:
+	int fPipe[2] = { -1, -1 };
+};
+
+TEST(ConversionFlow, StandardOutputWaitsForIdentify)
+{
+	ScopedSettings settings(false);
+	TemporaryDirectory files;
+	std::string input = files.Child("in.mng");
+	ASSERT_TRUE(WriteFileBytes(input, PictureMNG(9, 7)));
+	struct OutputCase {
+		translator_identify_func identify;
+		OutputFormat format;
+		bool written;
+	} cases[] = {
+		{ CountedIdentify, kFormatPng, true },
+		{ CountedIdentify, kFormatBits, true },
+		{ RefusingIdentify, kFormatPng, false },
+		{ RefusingIdentify, kFormatBits, false },
+	};
+	for (const OutputCase& test : cases) {
+		SCOPED_TRACE(std::to_string(test.written) + " " +
+			std::to_string(test.format));
+		PictureOutput output;
+		TranslatorCalls calls = { test.identify, CountedTranslate, {} };
+		g_translates = 0;
+		std::string line;
+		CapturedOutput([&] {
+			line = Convert(calls, Conversion{ input, "-", test.format });
+		});
+		Bytes taken = output.Taken();
+		EXPECT_EQ(g_translates, 1);
+		if (test.written) {
+			EXPECT_EQ(line, "");
+			EXPECT_GT(taken.size(), 40u);
+		} else {
+			EXPECT_EQ(line, "translate: " + input
+				+ ": no translator accepts this file");
+			EXPECT_EQ(taken.size(), 0u);
+		}
 	}
 }
 
