@@ -48,7 +48,7 @@ public:
 		fStep(PngPixelBytes(packer.Form())),
 		fPrevious(fLength),
 		fCurrent(fLength),
-		fCandidates(1, std::vector<uint8>(1 + fLength)),
+		fFiltered(1 + fLength),
 		fNext(0)
 	{
 	}
@@ -68,9 +68,9 @@ public:
 		fPacker.Pack(fNext++, fCurrent.data());
 		const uint8* row;
 		if (fChoice == kFilterNone) {
-			fCandidates[0][0] = 0;
-			memcpy(fCandidates[0].data() + 1, fCurrent.data(), fLength);
-			row = fCandidates[0].data();
+			fFiltered[0] = 0;
+			memcpy(fFiltered.data() + 1, fCurrent.data(), fLength);
+			row = fFiltered.data();
 		} else {
 			row = _Adaptive();
 		}
@@ -125,7 +125,7 @@ private:
 		size_t length = fLength;
 		size_t head = std::min(step, length);
 		int type = _ChooseType(current, previous);
-		uint8* out = fCandidates[0].data();
+		uint8* out = fFiltered.data();
 		out[0] = (uint8)type;
 		out++;
 		switch (type) {
@@ -165,7 +165,7 @@ private:
 	size_t fStep;
 	std::vector<uint8> fPrevious;
 	std::vector<uint8> fCurrent;
-	std::vector<std::vector<uint8>> fCandidates;
+	std::vector<uint8> fFiltered;	// the filter type, then the row
 	int32 fNext;
 };
 
