@@ -18,8 +18,6 @@ if(KAVIRON_USE_SYSTEM_LIBMNG)
   pkg_check_modules(SYSTEM_MNG REQUIRED IMPORTED_TARGET libmng)
   add_library(kaviron_libmng INTERFACE)
   target_link_libraries(kaviron_libmng INTERFACE PkgConfig::SYSTEM_MNG)
-  # Debian's libmng_types.h no longer includes <stdio.h>, which libmng.h needs.
-  target_compile_options(kaviron_libmng INTERFACE -include stdio.h)
   function(kaviron_add_libmng name)
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE kaviron_libmng)
@@ -57,9 +55,9 @@ function(kaviron_add_libmng name)
   target_compile_definitions(${name} PRIVATE MNG_BUILD_SO MNG_GAMMA_ONLY=)
   target_compile_definitions(${name} INTERFACE MNG_USE_SO)
   target_include_directories(${name} SYSTEM PUBLIC "${LIBMNG_SOURCE_DIR}")
-  # Debian's patches drop <stdio.h> from libmng_types.h; libmng.h needs it.
-  target_compile_options(${name} PUBLIC -include stdio.h)
-  target_compile_options(${name} PRIVATE -w ${ARGN})
+  # Debian's patches drop <stdio.h> from libmng_types.h, which libmng's own
+  # sources need; what includes libmng.h includes <stdio.h> first itself.
+  target_compile_options(${name} PRIVATE -include stdio.h -w ${ARGN})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_link_libraries(${name} PUBLIC ZLIB::ZLIB JPEG::JPEG m)
 endfunction()

@@ -4,9 +4,9 @@
 // test that ran the input, and each input is a test of its own.
 
 #include "FuzzTargets.h"
-#include "Kaviron.h"
+#include "Settings.h"
 #include "Seeds.h"
-#include "fixtures/Paths.h"
+#include "testing/Corpus.h"
 
 #include <Autolock.h>
 #include <DataIO.h>
@@ -358,20 +358,14 @@ INSTANTIATE_TEST_SUITE_P(Seeds, FuzzSettingsSeed,
 	});
 
 
-// Every file below the corpus directory, in name order; none when absent.
-std::vector<std::string> CorpusFiles()
+// Every file of the corpus, relative to it, in name order; none when it is
+// absent.
+std::vector<std::string> RelativeCorpusFiles()
 {
 	std::vector<std::string> files;
 	std::string directory = CorpusDirectory();
-	if (directory.empty())
-		return files;
-	std::error_code error;
-	for (fs::recursive_directory_iterator entry(directory, error), end;
-			!error && entry != end; entry.increment(error)) {
-		if (entry->is_regular_file(error))
-			files.push_back(fs::relative(entry->path(), directory).string());
-	}
-	std::sort(files.begin(), files.end());
+	for (const std::string& path : CorpusFiles())
+		files.push_back(fs::relative(path, directory).string());
 	return files;
 }
 
@@ -379,7 +373,7 @@ TEST(FuzzCorpus, IsPresent)
 {
 	if (CorpusDirectory().empty())
 		GTEST_SKIP() << "no corpus at " << KAVIRON_CORPUS_DIR;
-	EXPECT_FALSE(CorpusFiles().empty());
+	EXPECT_FALSE(RelativeCorpusFiles().empty());
 }
 
 class FuzzCorpusFile : public testing::TestWithParam<std::string> {
@@ -394,7 +388,7 @@ TEST_P(FuzzCorpusFile, RunsClean)
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FuzzCorpusFile);
 INSTANTIATE_TEST_SUITE_P(Corpus, FuzzCorpusFile,
-	testing::ValuesIn(CorpusFiles()),
+	testing::ValuesIn(RelativeCorpusFiles()),
 	[](const testing::TestParamInfo<std::string>& info) {
 		return TestName(info.param);
 	});

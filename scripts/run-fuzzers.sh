@@ -9,17 +9,29 @@
 # FUZZ_JOBS the number of processes per target (1).
 #
 # usage: scripts/run-fuzzers.sh [SECONDS [TARGET...]]
-#   TARGET: identify identify_png translate translate_png translate_crc
-#           settings
+#   TARGET: a name in fuzz/targets.txt; all of them by default
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${FUZZ_BUILD:-build/fuzz}
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
+# name -> the kind of seeds it starts from, from the shared list.
+declare -A seed_kind
+all=()
+while read -r name _ _ kind; do
+	case "$name" in ''|'#'*) continue ;; esac
+	seed_kind[$name]=$kind
+	all+=("$name")
+done < fuzz/targets.txt
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(identify identify_png translate
-	translate_png translate_crc settings)
+[ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
+for target in "${targets[@]}"; do
+	if [ -z "${seed_kind[$target]:-}" ]; then
+		echo "run-fuzzers: no target named $target in fuzz/targets.txt" >&2
+		exit 2
+	fi
+done
 corpus=../shared/corpus
 
 "$build/fuzz-seeds" "$build/seeds"
@@ -27,7 +39,7 @@ mkdir -p "$build/logs"
 
 for target in "${targets[@]}"; do
 	mkdir -p "$build/corpus/$target" "$build/findings/$target"
-	if [ "$target" = settings ]; then
+	if [ "${seed_kind[$target]}" = settings ]; then
 		seeds=("$build/seeds/settings")
 		# The loader's complaints go to standard error; libFuzzer keeps its
 		# own output and the sanitizers' reports.

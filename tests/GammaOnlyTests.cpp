@@ -3,9 +3,9 @@
 // change nothing, and the one correction it makes follows a fixed rule.
 // Decoded through libmng directly, on a canvas of the test's own.
 
-#include "DirectDecoder.h"
+#include "testing/BareDecoder.h"
 #include "fixtures/Reference.h"
-#include "fixtures/Streams.h"
+#include "testing/Streams.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,9 @@ namespace {
 // nothing returned, when it reported a problem.
 Bytes DecodeWithLibmng(const Bytes& stream, std::string* error)
 {
-	DirectDecode decode = DecodeDirectly(stream);
+	BareDecode decode = BareDisplay(stream, { 1000, true });
 	*error = decode.error;
-	return decode.error.empty() ? decode.pixels : Bytes();
+	return decode.error.empty() ? decode.canvas.RGBA() : Bytes();
 }
 
 // 256 x 4 RGB: every channel takes every value in every row.
@@ -274,9 +274,10 @@ TEST(BuiltLibmng, WithoutGammaEveryFormatDecodesAsLibpngDoes)
 		std::string message;
 		ASSERT_TRUE(DecodePNG(stream, &reference, kGammaOff, &message))
 			<< message;
-		DirectDecode decode = DecodeDirectly(stream);
+		BareDecode decode = BareDisplay(stream, { 1000, true });
 		ASSERT_EQ(decode.error, "");
-		EXPECT_EQ(Differences(decode.pixels, reference.pixels), "none");
+		EXPECT_EQ(Differences(decode.canvas.RGBA(), reference.pixels),
+			"none");
 	}
 }
 
@@ -306,9 +307,10 @@ TEST(BuiltLibmng, EightBitGammaIsLibpngsForADisplayOf2Point2)
 			Bytes stream = PNGStream(image);
 			RGBAImage reference;
 			ASSERT_TRUE(DecodePNG(stream, &reference, kGammaDisplay));
-			DirectDecode decode = DecodeDirectly(stream);
+			BareDecode decode = BareDisplay(stream, { 1000, true });
 			ASSERT_EQ(decode.error, "");
-			EXPECT_EQ(Differences(decode.pixels, reference.pixels), "none");
+			EXPECT_EQ(Differences(decode.canvas.RGBA(), reference.pixels),
+			"none");
 		}
 	}
 }
@@ -349,12 +351,13 @@ TEST(BuiltLibmng, InterlacedPassesMayStartOnAStaleLastByte)
 		Bytes stream = PNGStream(image);
 		RGBAImage reference;
 		ASSERT_TRUE(DecodePNG(stream, &reference));
-		DirectDecode decode = DecodeDirectly(stream);
+		BareDecode decode = BareDisplay(stream, { 1000, true });
 		ASSERT_EQ(decode.error, "");
-		ASSERT_EQ(decode.pixels.size(), reference.pixels.size());
+		Bytes pixels = decode.canvas.RGBA();
+		ASSERT_EQ(pixels.size(), reference.pixels.size());
 		int differences = 0;
-		for (size_t i = 0; i < decode.pixels.size(); i++) {
-			if (decode.pixels[i] == reference.pixels[i])
+		for (size_t i = 0; i < pixels.size(); i++) {
+			if (pixels[i] == reference.pixels[i])
 				continue;
 			differences++;
 			EXPECT_TRUE(mayDiffer[i]) << "byte " << i << " (pixel "

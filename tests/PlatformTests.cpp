@@ -3,7 +3,7 @@
 // arithmetic, the streams, the settings directory, paths, byte order and
 // the lock.
 
-#include "Kaviron.h"
+#include "Settings.h"
 #include "fixtures/Process.h"
 #include "fixtures/TemporaryDirectory.h"
 #include "fixtures/TestIO.h"

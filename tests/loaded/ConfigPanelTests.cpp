@@ -3,7 +3,7 @@
 // MakeConfig hands over, clicks that reach the add-on and its settings file
 // at unload, and `translate --config` on a pipe and in a real terminal.
 
-#include "fixtures/Paths.h"
+#include "testing/Paths.h"
 #include "fixtures/Process.h"
 #include "fixtures/TemporaryDirectory.h"
 
@@ -125,11 +125,11 @@ public:
 		EXPECT_NE(fHandle, nullptr) << dlerror();
 		if (fHandle == NULL)
 			return;
-		makeConfig = reinterpret_cast<translator_make_config_func>(
+		makeConfig = reinterpret_cast<decltype(&MakeConfig)>(
 			dlsym(fHandle, "MakeConfig"));
-		getConfigMessage = reinterpret_cast<translator_get_config_message_func>(
+		getConfigMessage = reinterpret_cast<decltype(&GetConfigMessage)>(
 			dlsym(fHandle, "GetConfigMessage"));
-		identify = reinterpret_cast<translator_identify_func>(
+		identify = reinterpret_cast<decltype(&Identify)>(
 			dlsym(fHandle, "Identify"));
 		EXPECT_TRUE(makeConfig != NULL && getConfigMessage != NULL
 			&& identify != NULL);
@@ -174,9 +174,9 @@ public:
 		return identify(&source, NULL, NULL, &info, 0) == B_OK;
 	}
 
-	translator_make_config_func makeConfig = NULL;
-	translator_get_config_message_func getConfigMessage = NULL;
-	translator_identify_func identify = NULL;
+	decltype(&MakeConfig) makeConfig = NULL;
+	decltype(&GetConfigMessage) getConfigMessage = NULL;
+	decltype(&Identify) identify = NULL;
 
 private:
 	void* fHandle = NULL;

@@ -2,7 +2,7 @@
 // The add-on launched as a program: its about box, how it waits for the
 // button, and that it leaves the settings file alone.
 
-#include "fixtures/Paths.h"
+#include "testing/Paths.h"
 #include "fixtures/Process.h"
 #include "fixtures/TemporaryDirectory.h"
 

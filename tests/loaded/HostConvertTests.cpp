@@ -4,10 +4,10 @@
 // back (the PNG with libpng), its messages and exit statuses checked, and
 // the directories listed to see that nothing is left behind.
 
-#include "fixtures/Paths.h"
+#include "testing/Paths.h"
 #include "fixtures/Process.h"
 #include "fixtures/Reference.h"
-#include "fixtures/Streams.h"
+#include "testing/Streams.h"
 #include "fixtures/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>

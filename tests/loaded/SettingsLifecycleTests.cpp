@@ -5,9 +5,9 @@
 // MakeConfig builds, and unloads it with dlclose; the parent then looks at
 // the file. The same file drives PNG acceptance in the host.
 
-#include "fixtures/Paths.h"
+#include "testing/Paths.h"
 #include "fixtures/Process.h"
-#include "fixtures/Streams.h"
+#include "testing/Streams.h"
 #include "fixtures/TemporaryDirectory.h"
 
 #include <Message.h>
@@ -77,7 +77,7 @@ int RunChild(const std::string& home, const Cycle& cycle)
 	if (image == NULL)
 		return kChildNoAddOn;
 	if (cycle.toggles > 0) {
-		auto makeConfig = reinterpret_cast<translator_make_config_func>(
+		auto makeConfig = reinterpret_cast<decltype(&MakeConfig)>(
 			dlsym(image, "MakeConfig"));
 		if (makeConfig == NULL)
 			return kChildNoMakeConfig;

@@ -2,7 +2,7 @@
 
 #include "MNGConfigView.h"
 
-#include "Kaviron.h"
+#include "Settings.h"
 
 #include <Autolock.h>
 #include <CheckBox.h>
@@ -33,7 +33,12 @@ MNGConfigView::MNGConfigView(BMessage*)
 	BView(BRect(0, 0, 200, 200), "", B_FOLLOW_ALL_SIDES, 0),
 	fCheckBox(NULL)
 {
+#ifdef __HAIKU__
+	// Haiku names its interface colours by number, not by text.
+	SetViewUIColor(B_PANEL_BACKGROUND_COLOR);
+#else
 	SetViewUIColor(B_UI_PANEL_BACKGROUND_COLOR);
+#endif
 
 	BStringView* name = new (std::nothrow) BStringView(BRect(8, 8, 0, 0), "",
 		translatorName, kLabelMode, B_WILL_DRAW);

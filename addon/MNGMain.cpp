@@ -1,7 +1,7 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // Launched directly, the add-on only shows what it is.
 
-#include "Kaviron.h"
+#include "Release.h"
 
 #include <Alert.h>
 #include <Application.h>

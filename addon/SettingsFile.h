@@ -7,7 +7,7 @@
 // written back. Nothing here takes g_settings_lock; PrefsLoader calls it
 // while no other thread can be inside the add-on.
 
-#include "Kaviron.h"
+#include "Settings.h"
 
 #include <DataIO.h>
 #include <Path.h>
