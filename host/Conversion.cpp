@@ -24,18 +24,23 @@ namespace {
 int sPictureOutput = STDOUT_FILENO;
 
 // Remembers the first failed write of the stream it passes writes to, so
-// that a refusal can be told apart from a full disk.
+// that a refusal can be told apart from a full disk, and the first bytes
+// written, so that the header of what went to a file need not be read back
+// (a device or a FIFO cannot give it back).
 class RecordingOutput : public BPositionIO {
 public:
 	explicit RecordingOutput(BPositionIO* target)
-		: fTarget(target), fWriteStatus(B_OK) {}
+		: fTarget(target), fWriteStatus(B_OK), fHeaderLength(0) {}
 
 	status_t WriteStatus() const { return fWriteStatus; }
+	const uint8* Header() const { return fHeader; }
+	size_t HeaderLength() const { return fHeaderLength; }
 
 	ssize_t Write(const void* buffer, size_t size) override
 	{
 		size_t done = 0;
 		status_t status = WriteAll(fTarget, buffer, size, &done);
+		_Keep(buffer, done);
 		return _Record(status, done);
 	}
 	ssize_t ReadAt(off_t position, void* buffer, size_t size) override
@@ -62,8 +67,18 @@ private:
 		return done > 0 || status == B_OK ? (ssize_t)done : (ssize_t)status;
 	}
 
+	void _Keep(const void* buffer, size_t size)
+	{
+		size_t room = sizeof(fHeader) - fHeaderLength;
+		size_t take = size < room ? size : room;
+		memcpy(fHeader + fHeaderLength, buffer, take);
+		fHeaderLength += take;
+	}
+
 	BPositionIO* fTarget;
 	status_t fWriteStatus;
+	uint8 fHeader[sizeof(TranslatorBitmap)];
+	size_t fHeaderLength;
 };
 
 // Standard output as a stream, for pictures written to "-".
@@ -126,6 +141,7 @@ std::string StatusText(status_t status)
 		case B_CROSS_DEVICE_LINK: return "cross-device link";
 		case B_LINK_LIMIT: return "too many levels of symbolic links";
 		case B_BUSTED_PIPE: return "broken pipe";
+		case B_DEVICE_NOT_FOUND: return "no such device or address";
 		case B_NO_TRANSLATOR: return "no translator accepts this file";
 		default: {
 			char text[32];
@@ -234,14 +250,10 @@ std::string Convert(const TranslatorImage& translator,
 			if (writeStatus != B_OK)
 				return Line(output, "cannot write: " + StatusText(writeStatus));
 		}
-	} else {
-		// The header, read back from the file, gives the report its size.
-		uint8 header[32];
-		if (file.File().ReadAt(0, header, sizeof(header)) != sizeof(header)
-			|| !ParseBitmapStream(header, sizeof(header), &stream, &error,
-				false)) {
-			return Line(input, "the translator wrote no bitmap stream");
-		}
+	} else if (!ParseBitmapStream(destination.Header(),
+			destination.HeaderLength(), &stream, &error, false)) {
+		// The header as written gives the report its size.
+		return Line(input, "the translator wrote no bitmap stream");
 	}
 
 	if (needsFile) {

@@ -24,6 +24,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -554,6 +555,79 @@ TEST(HostConfig, KeysFromAPipeClickTheBox)
 		EXPECT_EQ(FileContent(SettingsFile(directory.Path())), entry.saved);
 		EXPECT_NE(outcome.output.find("| [ ] Handle PNG files also?"),
 			std::string::npos);
+	}
+}
+
+TEST(HostConfig, SavesIntoASettingsFolderThatIsNotThereYet)
+{
+	TemporaryDirectory directory;
+	struct FolderCase {
+		const char* what;
+		std::string home;
+		std::string configHome;		// empty: unset
+		std::string folder;			// where the file must land
+	} cases[] = {
+		{ "XDG_CONFIG_HOME two levels down", directory.Path(),
+			directory.Child("a/b"), directory.Child("a/b") },
+		{ "a home without .config", directory.Child("home"), "",
+			directory.Child("home/.config") },
+	};
+	ASSERT_EQ(Shell("mkdir " + Quoted(directory.Child("home"))), 0);
+	for (const FolderCase& test : cases) {
+		SCOPED_TRACE(test.what);
+		ProgramRun run;
+		run.arguments = { "--config" };
+		run.environment = { { "HOME", test.home.c_str() },
+			{ "XDG_CONFIG_HOME", test.configHome.empty() ? NULL
+				: test.configHome.c_str() } };
+		run.input = " q";
+		ProgramOutcome outcome = RunProgram(BuildPath("translate"), run);
+		EXPECT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
+		EXPECT_EQ(outcome.errors, "");
+		EXPECT_EQ(FileContent(SettingsFile(test.folder)), kSavedOn);
+		struct stat info;
+		ASSERT_EQ(stat(test.folder.c_str(), &info), 0);
+		EXPECT_EQ(info.st_mode & 0777, 0700u);
+	}
+}
+
+TEST(HostConfig, SaysWhenTheSettingCouldNotBeSaved)
+{
+	// A settings folder the panel's user may not write in: root writes
+	// anywhere, so as root the panel runs as nobody.
+	TemporaryDirectory directory;
+	std::string settings = directory.Child("settings");
+	ASSERT_EQ(Shell("mkdir " + Quoted(settings)), 0);
+	ASSERT_EQ(chmod(directory.Path().c_str(), 0755), 0);
+	bool asNobody = geteuid() == 0;
+	if (asNobody) {
+		std::string why = WhyNobodyCannotRun(BuildPath("translate"));
+		if (!why.empty())
+			GTEST_SKIP() << why;
+	}
+	ASSERT_EQ(chmod(settings.c_str(), 0555), 0);
+
+	for (const char* keys : { " q", "  q", "q" }) {
+		SCOPED_TRACE(keys);
+		ProgramRun run;
+		run.arguments = { "--config" };
+		if (asNobody)
+			run.arguments = AsNobody(BuildPath("translate"), run.arguments);
+		run.environment = { { "HOME", directory.Path().c_str() },
+			{ "XDG_CONFIG_HOME", settings.c_str() } };
+		run.input = keys;
+		ProgramOutcome outcome = RunProgram(asNobody ? std::string(kRunUser)
+			: BuildPath("translate"), run);
+		// Only a choice that differs from what was there can be lost.
+		if (std::string(keys) == " q") {
+			EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
+			EXPECT_EQ(outcome.errors, "translate: could not save the setting"
+				" to " + SettingsFile(settings) + "\n");
+		} else {
+			EXPECT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
+			EXPECT_EQ(outcome.errors, "");
+		}
+		EXPECT_EQ(DirectoryListing(settings), "");
 	}
 }
 

@@ -701,39 +701,19 @@ TEST_F(HostBatch, JobCountDoesNotChangeTheFiles)
 }
 
 
-// Whether the host can be run by someone a directory without write
-// permission keeps out: the test's own user when not root, else nobody
-// through runuser. why says why not.
-bool CanRunAsAnotherUser(const std::string& runuser, std::string* why)
-{
-	if (geteuid() != 0)
-		return true;
-	if (access(runuser.c_str(), X_OK) != 0) {
-		*why = runuser + " is not there";
-		return false;
-	}
-	ProgramOutcome probe = RunProgram(runuser,
-		{ "-u", "nobody", "--", Translate(), "--help" });
-	if (!probe.ExitedWith(0)) {
-		*why = "nobody cannot run the host: " + probe.Describe();
-		return false;
-	}
-	return true;
-}
-
+// The host run by someone a directory without write permission keeps out:
+// the test's own user when not root, else nobody.
 TEST(HostFailure, UnwritableDirectoryLeavesNothing)
 {
-	const std::string runuser = "/usr/sbin/runuser";
-	std::string why;
-	if (!CanRunAsAnotherUser(runuser, &why))
-		GTEST_SKIP() << why;
+	if (geteuid() == 0) {
+		std::string why = WhyNobodyCannotRun(Translate());
+		if (!why.empty())
+			GTEST_SKIP() << why;
+	}
 	auto host = [&](const std::vector<std::string>& arguments) {
 		if (geteuid() != 0)
 			return Host(arguments);
-		std::vector<std::string> asNobody = { "-u", "nobody", "--",
-			Translate() };
-		asNobody.insert(asNobody.end(), arguments.begin(), arguments.end());
-		return RunProgram(runuser, asNobody);
+		return RunProgram(kRunUser, AsNobody(Translate(), arguments));
 	};
 
 	TemporaryDirectory files;

@@ -185,10 +185,12 @@ TEST_F(SettingsHome, NoFileStaysNoFile)
 	EXPECT_CHILD_DONE(LoadAndUnload(fHome.Path(), Cycle()));
 	EXPECT_EQ(DirectoryListing(fConfig), "");
 
-	// Nor is a settings directory made where there was none.
+	// Where there was no settings directory, the kits make it, as every
+	// account has one on the platform; it stays empty.
 	ASSERT_EQ(rmdir(fConfig.c_str()), 0);
 	EXPECT_CHILD_DONE(LoadAndUnload(fHome.Path(), Cycle()));
-	EXPECT_EQ(DirectoryListing(fHome.Path()), "");
+	EXPECT_EQ(DirectoryListing(fHome.Path()), ".config");
+	EXPECT_EQ(DirectoryListing(fConfig), "");
 }
 
 TEST_F(SettingsHome, ComplaintsGoToStandardErrorAtLoad)
