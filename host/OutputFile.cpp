@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,8 +55,8 @@ private:
 
 PartialFiles sPartialFiles;
 
-// Where path leads once its symbolic links are followed, also when the
-// last of them leads to a name where nothing is yet. Each link's relative
+// Where path leads once its symbolic links are followed, when the last of
+// them leads to a name where nothing is yet. Each link's relative
 // target is taken from the link's own directory.
 status_t FollowLinks(const std::string& path, std::string* target)
 {
@@ -107,15 +108,16 @@ status_t OutputFile::Open(const std::string& path)
 	if (leaf.empty() || leaf == "." || leaf == "..")
 		return B_IS_A_DIRECTORY;
 
-	std::string target;
-	status_t status = FollowLinks(path, &target);
-	if (status != B_OK)
-		return status;
-
+	// Through the system's own resolution first: it also knows the links
+	// that lead nowhere on disk, as /dev/stdout's does.
 	struct stat info;
-	if (stat(target.c_str(), &info) != 0) {
+	std::string target;
+	if (stat(path.c_str(), &info) != 0) {
 		if (errno != ENOENT)
 			return B_FROM_POSIX_ERROR(errno);
+		status_t status = FollowLinks(path, &target);
+		if (status != B_OK)
+			return status;
 		return _OpenTemporary(target);
 	}
 	if (S_ISDIR(info.st_mode))
@@ -124,8 +126,13 @@ status_t OutputFile::Open(const std::string& path)
 		// Never renamed over: a device stays a device, a FIFO's reader gets
 		// the data.
 		fDirect = true;
-		return fFile.SetTo(target.c_str(), B_WRITE_ONLY);
+		return fFile.SetTo(path.c_str(), B_WRITE_ONLY);
 	}
+	char* resolved = realpath(path.c_str(), NULL);
+	if (resolved == NULL)
+		return B_FROM_POSIX_ERROR(errno);
+	target = resolved;
+	free(resolved);
 
 	// Refused where opening it for writing is refused, root aside; the
 	// probe changes nothing in the file.
@@ -134,7 +141,7 @@ status_t OutputFile::Open(const std::string& path)
 		return probe.InitCheck();
 	probe.Unset();
 
-	status = _OpenTemporary(target);
+	status_t status = _OpenTemporary(target);
 	if (status != B_OK)
 		return status;
 	// Before anything is written, so the new content is never more widely
