@@ -420,8 +420,9 @@ TEST(HostStandardStreams, OnlyDataReachesStandardOutput)
 		ProgramOutcome outcome = Host(test.arguments, home);
 		ASSERT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
 		std::vector<std::string> lines = Lines(outcome.output);
-		if (test.lineStarts.empty())
+		if (test.lineStarts.empty()) {
 			EXPECT_EQ(outcome.output, "");
+		}
 		for (const std::string& line : lines) {
 			bool known = false;
 			for (const std::string& start : test.lineStarts)
