@@ -411,7 +411,9 @@ TEST(HostStandardStreams, OnlyDataReachesStandardOutput)
 			kDecoderNotice },
 		{ "a batch", { "-v", "-o", files.Child("batch"), png, damaged }, {},
 			kDecoderNotice },
-		{ "list", { "--list" }, { BuildPath("Kaviron.so"), "  " }, "" },
+		// Skipped: an installed Kaviron.so, hidden by the build's own.
+		{ "list", { "--list" }, { BuildPath("Kaviron.so"), "  ", "skipped " },
+			"" },
 		{ "info", { "--info" }, { "add-on:", "name:", "info:", "version:",
 			"input formats:", "output formats:", "functions:", "  type" }, "" },
 	};
