@@ -6,7 +6,10 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config     # the build
-  dpkg-dev                      # apt-get source unpacks libmng with dpkg-source
+  dpkg-dev                      # apt-get source unpacks libmng with dpkg-source;
+                                # make package: dpkg-shlibdeps, dpkg-deb
+  man-db groff-base             # the manual pages' test renders them with man
+  bash-completion               # the completion's test loads it as bash does
   zlib1g-dev libjpeg-dev        # what libmng decodes with
   libpng-dev                    # the host's PNG output
   libgtest-dev                  # the tests

@@ -275,6 +275,25 @@ public:
 		Shell(fTmux + " send-keys " + keys);
 	}
 
+	// The pane's new size: tmux tells the program with SIGWINCH.
+	bool Resize(int columns, int rows) const
+	{
+		return Shell(fTmux + " resize-window -x " + std::to_string(columns)
+			+ " -y " + std::to_string(rows)) == 0;
+	}
+
+	// Writes text to the pane's terminal as if the program had printed it.
+	bool Print(const std::string& text) const
+	{
+		std::string terminal;
+		Shell(fTmux + " display-message -p '#{pane_tty}' > "
+			+ Quoted(Child("tty")));
+		if (!ReadWholeFile(Child("tty"), &terminal) || terminal.empty())
+			return false;
+		terminal.erase(terminal.find_last_not_of("\n") + 1);
+		return WriteWholeFile(terminal, text);
+	}
+
 	void Signal(int signal) const
 	{
 		pid_t pid = atoi(FileContent(Child("pid")).c_str());
@@ -727,4 +746,99 @@ TEST(HostConfigTerminal, EveryWayOutRestoresTheTerminal)
 		EXPECT_TRUE(IsCooked(terminal.Modes())) << terminal.Modes();
 		EXPECT_EQ(FileContent(SettingsFile(settings)), entry.saved);
 	}
+}
+
+// Esc quits as q does (the click made before it is kept), but the escape
+// sequences of the arrow keys, which start with Esc, do not.
+TEST(HostConfigTerminal, EscQuitsButArrowKeysDoNot)
+{
+	if (!HaveTmux())
+		GTEST_SKIP() << "tmux is not installed";
+	TemporaryDirectory directory;
+	std::string settings = directory.Child("settings");
+	ASSERT_EQ(Shell("mkdir " + Quoted(settings)), 0);
+
+	TerminalPanel terminal(directory, settings);
+	ASSERT_TRUE(terminal.Started());
+	ASSERT_TRUE(terminal.WaitForScreen("| [ ] Handle PNG files also?"))
+		<< terminal.Screen();
+	EXPECT_NE(terminal.Screen().find("Esc/q: quit"), std::string::npos);
+	terminal.SendKeys("Space");
+	ASSERT_TRUE(terminal.WaitForScreen("| [x] Handle PNG files also?"))
+		<< terminal.Screen();
+	// Each arrow arrives as Esc [ A ... in one piece; the panel must still
+	// be there to take the next click.
+	terminal.SendKeys("Down Up Left Right Space");
+	EXPECT_TRUE(terminal.WaitForScreen("| [ ] Handle PNG files also?"))
+		<< terminal.Screen();
+	terminal.SendKeys("Space");
+	EXPECT_TRUE(terminal.WaitForScreen("| [x] Handle PNG files also?"))
+		<< terminal.Screen();
+	terminal.SendKeys("Escape");
+
+	EXPECT_EQ(terminal.WaitForExit(), 0);
+	EXPECT_TRUE(IsCooked(terminal.Modes())) << terminal.Modes();
+	EXPECT_EQ(FileContent(SettingsFile(settings)), kSavedOn);
+}
+
+TEST(HostConfig, EscFromAPipeQuits)
+{
+	const struct {
+		const char* name;
+		const char* keys;
+		const char* saved;
+	} kCases[] = {
+		{ "space, Esc at the end", " \x1b", kSavedOn },
+		// Sent together, Esc and a key are Alt and that key: no quit, and
+		// no click either.
+		{ "Alt-Space, then space", "\x1b  ", kSavedOn },
+		{ "Esc, then more keys", "\x1b\x1b  ", kAbsentFile },
+		{ "an arrow key, space, Esc", "\x1b[B \x1b", kSavedOn },
+	};
+	for (const auto& entry : kCases) {
+		SCOPED_TRACE(entry.name);
+		TemporaryDirectory directory;
+		ProgramRun run;
+		run.arguments = { "--config" };
+		run.environment = { { "XDG_CONFIG_HOME", directory.Path().c_str() } };
+		run.input = entry.keys;
+		ProgramOutcome outcome = RunProgram(BuildPath("translate"), run);
+		EXPECT_EQ(outcome.ExitCode(), 0) << outcome.Describe();
+		EXPECT_EQ(FileContent(SettingsFile(directory.Path())), entry.saved);
+	}
+}
+
+// A resized terminal shows the panel again at once, without waiting for a
+// key: here the screen is wiped behind the program's back first, so only a
+// new drawing can bring the panel back.
+TEST(HostConfigTerminal, ResizingDrawsThePanelAgain)
+{
+	if (!HaveTmux())
+		GTEST_SKIP() << "tmux is not installed";
+	TemporaryDirectory directory;
+	std::string settings = directory.Child("settings");
+	ASSERT_EQ(Shell("mkdir " + Quoted(settings)), 0);
+
+	TerminalPanel terminal(directory, settings);
+	ASSERT_TRUE(terminal.Started());
+	ASSERT_TRUE(terminal.WaitForScreen("| [ ] Handle PNG files also?"))
+		<< terminal.Screen();
+	for (int columns : { 70, 90 }) {
+		SCOPED_TRACE(columns);
+		ASSERT_TRUE(terminal.Print("\x1b[H\x1b[2J"));
+		ASSERT_TRUE(terminal.WaitForScreen("\n\n\n\n\n\n\n\n"))
+			<< terminal.Screen();
+		ASSERT_EQ(terminal.Screen().find("Handle PNG"), std::string::npos);
+		ASSERT_TRUE(terminal.Resize(columns, 24));
+		EXPECT_TRUE(terminal.WaitForScreen("| [ ] Handle PNG files also?"))
+			<< terminal.Screen();
+	}
+
+	// And it still takes keys.
+	terminal.SendKeys("Space");
+	EXPECT_TRUE(terminal.WaitForScreen("| [x] Handle PNG files also?"))
+		<< terminal.Screen();
+	terminal.SendKeys("q");
+	EXPECT_EQ(terminal.WaitForExit(), 0);
+	EXPECT_EQ(FileContent(SettingsFile(settings)), kSavedOn);
 }
