@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config     # the build
   dpkg-dev                      # apt-get source unpacks libmng with dpkg-source
+  patch                         # the project's own libmng patches
   zlib1g-dev libjpeg-dev        # what libmng decodes with
   libpng-dev                    # the host's PNG output
   libgtest-dev                  # the tests

@@ -38,12 +38,11 @@ for target in "${targets[@]}"; do
 		# The add-on's decoder messages go to standard output.
 		quiet=1
 	fi
-	# An input that takes 10 seconds, makes the process hold 2 GiB, or
-	# asks for 8 GiB at once counts as a finding. (libmng asks for what
-	# chunks declare; untouched, that memory costs no more than its
-	# address space.) Forked runs go on after a finding.
+	# An input that takes 5 seconds, or makes the process hold (or ask at
+	# once for) more than libFuzzer's default 2048 MB, counts as a finding.
+	# Forked runs go on after a finding.
 	"$build/fuzz_$target" -max_total_time="$seconds" -max_len=65536 \
-		-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=8192 \
+		-timeout=5 \
 		-fork="${FUZZ_JOBS:-1}" -ignore_crashes=1 -ignore_timeouts=1 \
 		-ignore_ooms=1 -close_fd_mask=$quiet -print_final_stats=1 \
 		-artifact_prefix="$build/findings/$target/" \

@@ -9,7 +9,9 @@
 // makes today to FILE instead of comparing (scripts/corpus-reference.sh).
 
 #include "AddOnState.h"
+#include "DirectDecoder.h"
 #include "fixtures/Corpus.h"
+#include "fixtures/Reference.h"
 #include "fixtures/TemporaryDirectory.h"
 #include "fixtures/TestIO.h"
 
@@ -18,9 +20,11 @@
 #include <TranslatorFormats.h>
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <fstream>
 #include <map>
@@ -169,6 +173,120 @@ std::map<std::string, ReferenceLine> ReadReference(const std::string& path)
 	return lines;
 }
 
+// The interlaced PNG images a file holds (itself, or those an MNG embeds
+// from IHDR to IEND), each as a PNG of its own.
+std::vector<Bytes> InterlacedImages(const Bytes& stream)
+{
+	std::vector<Bytes> images;
+	Bytes image;
+	bool inside = false;
+	for (const ChunkPlace& chunk : ListChunks(stream)) {
+		if (chunk.type == "IHDR") {
+			inside = chunk.length == 13 && stream[chunk.dataOffset + 12] == 1;
+			image = PNGSignature();
+		}
+		if (!inside)
+			continue;
+		image.insert(image.end(), stream.begin() + chunk.start,
+			stream.begin() + chunk.end);
+		if (chunk.type == "IEND") {
+			images.push_back(image);
+			inside = false;
+		}
+	}
+	return images;
+}
+
+struct MemoryPNG {
+	const Bytes* bytes;
+	size_t position;
+};
+
+void ReadMemoryPNG(png_structp png, png_bytep buffer, png_size_t size)
+{
+	MemoryPNG* source = static_cast<MemoryPNG*>(png_get_io_ptr(png));
+	if (size > source->bytes->size() - source->position)
+		png_error(png, "unexpected end of data");
+	memcpy(buffer, source->bytes->data() + source->position, size);
+	source->position += size;
+}
+
+void StopOnPNGError(png_structp png, png_const_charp)
+{
+	png_longjmp(png, 1);
+}
+
+// The same PNG with its image data stored without interlacing: libpng
+// undoes the passes, samples untouched; every other chunk stays as it was.
+// Empty when libpng cannot read it.
+Bytes WithoutInterlace(const Bytes& stream)
+{
+	png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL,
+		StopOnPNGError, StopOnPNGError);
+	png_infop info = png_create_info_struct(png);
+	MemoryPNG source = { &stream, 0 };
+	// On the heap: an error jumps past the destructors of locals.
+	struct Buffers {
+		Bytes pixels;
+		std::vector<png_bytep> rows;
+	};
+	Buffers* volatile buffers = new Buffers();
+	if (info == NULL || setjmp(png_jmpbuf(png))) {
+		delete buffers;
+		png_destroy_read_struct(&png, &info, NULL);
+		return Bytes();
+	}
+	png_set_read_fn(png, &source, ReadMemoryPNG);
+	png_read_info(png, info);
+	png_set_interlace_handling(png);
+	png_read_update_info(png, info);
+	png_uint_32 height = png_get_image_height(png, info);
+	size_t rowBytes = png_get_rowbytes(png, info);
+	buffers->pixels.resize(rowBytes * height);
+	for (png_uint_32 y = 0; y < height; y++)
+		buffers->rows.push_back(&buffers->pixels[y * rowBytes]);
+	png_read_image(png, buffers->rows.data());
+	png_destroy_read_struct(&png, &info, NULL);
+	Bytes raw;
+	for (png_uint_32 y = 0; y < height; y++) {
+		raw.push_back(0);
+		raw.insert(raw.end(), buffers->rows[y], buffers->rows[y] + rowBytes);
+	}
+	delete buffers;
+
+	Bytes out = PNGSignature();
+	bool dataWritten = false;
+	for (const ChunkPlace& chunk : ListChunks(stream)) {
+		Bytes data(stream.begin() + chunk.dataOffset,
+			stream.begin() + chunk.dataOffset + chunk.length);
+		if (chunk.type == "IDAT") {
+			if (!dataWritten)
+				PutBytes(out, Chunk("IDAT", Compress(raw)));
+			dataWritten = true;
+			continue;
+		}
+		if (chunk.type == "IHDR")
+			data[12] = 0;
+		PutBytes(out, Chunk(chunk.type.c_str(), data));
+	}
+	return out;
+}
+
+// What libmng paints of the two, alike; a text saying where they differ.
+std::string Disagreement(const DirectDecode& interlaced,
+	const DirectDecode& plain)
+{
+	if (!interlaced.error.empty() || !plain.error.empty())
+		return "libmng: " + interlaced.error + plain.error;
+	if (interlaced.pixels.size() != plain.pixels.size())
+		return "sizes differ";
+	for (size_t i = 0; i < plain.pixels.size(); i++) {
+		if (interlaced.pixels[i] != plain.pixels[i])
+			return "byte " + std::to_string(i) + " differs";
+	}
+	return "";
+}
+
 }	// namespace
 
 
@@ -213,4 +331,36 @@ TEST(CorpusReference, EveryFileDecodesAsRecorded)
 		}
 		EXPECT_EQ(Outcome(name, ReadFileBytes(path)), found->second.outcome);
 	}
+}
+
+// The files whose output a mend changed carry a note; those changed by the
+// Adam7 mend now paint each of their interlaced images as libmng paints the
+// same samples stored without interlacing (libpng undoes the passes), with
+// every other chunk, gAMA and the rest, as it was.
+TEST(CorpusReference, ChangedFilesHoldTheRightPixels)
+{
+	std::string corpus = CorpusDirectory();
+	if (corpus.empty())
+		GTEST_SKIP() << "the corpus is not there";
+	int checked = 0;
+	for (const auto& entry : ReadReference(ReferencePath())) {
+		if (entry.second.note.empty())
+			continue;
+		SCOPED_TRACE(entry.first);
+		ASSERT_NE(entry.second.note.find("Adam7"), std::string::npos)
+			<< "a change with no check: " << entry.second.note;
+		std::vector<Bytes> images
+			= InterlacedImages(ReadFileBytes(corpus + "/" + entry.first));
+		EXPECT_FALSE(images.empty());
+		for (size_t i = 0; i < images.size(); i++) {
+			Bytes plain = WithoutInterlace(images[i]);
+			// A delta's or a palette-less embedded image stands not alone.
+			if (plain.empty())
+				continue;
+			EXPECT_EQ(Disagreement(DecodeDirectly(images[i]),
+				DecodeDirectly(plain)), "") << "image " << i;
+			checked++;
+		}
+	}
+	EXPECT_GT(checked, 0);
 }
