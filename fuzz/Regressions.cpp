@@ -3,6 +3,8 @@
 #include "Regressions.h"
 #include "Seeds.h"
 
+#include <stdint.h>
+
 #include <array>
 #include <fstream>
 #include <initializer_list>
@@ -78,6 +80,46 @@ Bytes MOVEChunk(uint16_t id, uint8_t type, int32_t x, int32_t y)
 Bytes SHOWChunk(uint16_t id)
 {
 	return ObjectRangeChunk("SHOW", id, id, { 0 });
+}
+
+// BACK naming object 1 as the background image that must be shown, with
+// tiling as given.
+Bytes BackgroundImageBACK(bool tile)
+{
+	Bytes data = { 0, 0, 0, 0, 0, 0, 2 };
+	PutUint16(data, 1);
+	data.push_back(tile ? 1 : 0);
+	return Chunk("BACK", data);
+}
+
+// PAST into object 1 at (0, 0) of object 2, composited over, at (x, y) and
+// with the boundaries given.
+Bytes PASTChunk(uint8_t composition, int32_t x, int32_t y, int32_t left,
+	int32_t right, int32_t top, int32_t bottom)
+{
+	Bytes data;
+	PutUint16(data, 1);
+	data.push_back(0);
+	PutInt32(data, 0);
+	PutInt32(data, 0);
+	PutUint16(data, 2);
+	data.insert(data.end(), { composition, 0, 0 });
+	PutInt32(data, x);
+	PutInt32(data, y);
+	data.push_back(0);
+	for (int32_t boundary : { left, right, top, bottom })
+		PutInt32(data, boundary);
+	return Chunk("PAST", data);
+}
+
+// An abstract target (object 1) of the layout given and a 3 x 3 RGBA
+// source (object 2), and the PAST.
+Bytes PasteMNG(uint8_t colourType, uint8_t bitDepth, const Bytes& paste)
+{
+	PNGImage target(4, 4, colourType, bitDepth);
+	PNGImage source(3, 3, kPNGRGBA, 8);
+	return TinyMNG(Join({ DEFIChunk(1, false), PNGBody(target),
+		DEFIChunk(2, false), PNGBody(source), paste }));
 }
 
 // The pixel layouts an object can have, and MAGN's five methods in both
@@ -290,6 +332,60 @@ const Regression kRegressions[] = {
 			return TinyMNG(Join({ DEFIChunk(1),
 				SolidPNGBody(4, 4, FrameColour(0)),
 				MOVEChunk(1, 0, 0x7FFFFFFE, 0x7FFFFFFE), SHOWChunk(1) }));
+		}, NULL },
+	// A background image wider than the canvas: its rows were retrieved
+	// into a buffer of the canvas's width (patch 0011).
+	{ "BackgroundWiderThanCanvas", kImageTargets, [] {
+			PNGImage wide(64, 1, kPNGPalette, 8);
+			wide.beforeIDAT = PLTEChunk({ { 1, 2, 3 } });
+			return TinyMNG(Join({ DEFIChunk(1), PNGBody(wide),
+				BackgroundImageBACK(false), FRAMChunk(4),
+				SolidPNGBody(1, 1, FrameColour(0)), FRAMChunk(4),
+				SolidPNGBody(1, 1, FrameColour(1)) }));
+		}, NULL },
+	// A tiled background image far up and to the left: the tile's first
+	// column was found by subtracting its width some 2^31 times, and a row
+	// above the image was read (patch 0011).
+	{ "BackgroundFarAway", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(1)),
+				MOVEChunk(1, 0, -0x7FFFFFF0, -0x7FFFFFF0),
+				BackgroundImageBACK(true), FRAMChunk(4),
+				SolidPNGBody(1, 1, FrameColour(0)), FRAMChunk(4),
+				SolidPNGBody(1, 1, FrameColour(1)) }));
+		}, NULL },
+	// PAST at a negative offset wrote before the target's rows; with
+	// boundaries at the ends of the int range the clipping sums overflowed
+	// (patch 0012).
+	{ "PasteOutsideTheTarget", kImageTargets, [] {
+			return PasteMNG(kPNGRGBA, 8, PASTChunk(0, -2, -2, INT32_MIN,
+				INT32_MAX, INT32_MIN, INT32_MAX));
+		}, NULL },
+	// PAST with a composition libmng has no routine for called a null
+	// function pointer (patch 0015).
+	{ "PasteUnknownComposition", kImageTargets, [] {
+			return PasteMNG(kPNGRGBA, 8, PASTChunk(3, 0, 0, 0, 4, 0, 4));
+		}, NULL },
+	// PAST into a 16-bit grey target promoted it to 8-bit RGBA with the
+	// 16-bit routine, past the new buffer (patch 0014).
+	{ "PasteInto16BitGrey", kImageTargets, [] {
+			return PasteMNG(kPNGGrey, 16, PASTChunk(0, 0, 0, 0, 4, 0, 4));
+		}, NULL },
+	// An object at x = -2^31 shown: the display's source column was
+	// 0 - (-2^31), a signed overflow (patch 0006).
+	{ "ShownAtTheNegativeLimit", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)),
+				MOVEChunk(1, 0, INT32_MIN, INT32_MIN), SHOWChunk(1) }));
+		}, NULL },
+	// PROM inside a delta image that replaces nothing: the empty promoted
+	// buffer was never freed (patch 0013).
+	{ "PromoteEmptyDelta", kImageTargets, [] {
+			PNGImage image(10, 1, kPNGPalette, 8);
+			image.beforeIDAT = PLTEChunk({ { 1, 2, 3 } });
+			return TinyMNG(Join({ DEFIChunk(1), PNGBody(image),
+				DHDRChunk(1, 1, 0), Chunk("PROM", { 6, 8, 0 }),
+				IENDChunk() }));
 		}, NULL },
 };
 
