@@ -387,6 +387,16 @@ const Regression kRegressions[] = {
 				DHDRChunk(1, 1, 0), Chunk("PROM", { 6, 8, 0 }),
 				IENDChunk() }));
 		}, NULL },
+	// CLON of a type libmng does not know made no clone, and the display
+	// then used it through a null pointer (patch 0016).
+	{ "CloneUnknownType", kImageTargets, [] {
+			Bytes clone;
+			PutUint16(clone, 1);
+			PutUint16(clone, 2);
+			clone.push_back(3);
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)), Chunk("CLON", clone) }));
+		}, NULL },
 };
 
 }	// namespace
