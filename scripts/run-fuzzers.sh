@@ -6,7 +6,9 @@
 # build/fuzz/corpus/TARGET, what it finds (crashes, leaks, timeouts) goes to
 # build/fuzz/findings/TARGET, its log to build/fuzz/logs/TARGET.log.
 # Exit status 1 when anything was found. FUZZ_BUILD names another tree,
-# FUZZ_JOBS the number of processes per target (1).
+# FUZZ_JOBS the number of processes per target (1). Each process may hold
+# up to libFuzzer's 2048 MB: keep targets x FUZZ_JOBS x 2 GB well under the
+# machine's memory (4 image targets with FUZZ_JOBS=2 take at most 16 GB).
 #
 # usage: scripts/run-fuzzers.sh [SECONDS [TARGET...]]
 #   TARGET: identify identify_png translate translate_png translate_crc
@@ -33,7 +35,7 @@ for target in "${targets[@]}"; do
 		# own output and the sanitizers' reports.
 		quiet=3
 	else
-		seeds=("$build/seeds/images")
+		seeds=("$build/seeds/images" "$build/seeds/regressions")
 		[ -d "$corpus" ] && seeds+=("$corpus")
 		# The add-on's decoder messages go to standard output.
 		quiet=1
@@ -42,9 +44,9 @@ for target in "${targets[@]}"; do
 	# once for) more than libFuzzer's default 2048 MB, counts as a finding.
 	# Forked runs go on after a finding.
 	"$build/fuzz_$target" -max_total_time="$seconds" -max_len=65536 \
-		-timeout=5 \
-		-fork="${FUZZ_JOBS:-1}" -ignore_crashes=1 -ignore_timeouts=1 \
-		-ignore_ooms=1 -close_fd_mask=$quiet -print_final_stats=1 \
+		-timeout=5 -fork="${FUZZ_JOBS:-1}" -ignore_crashes=1 \
+		-ignore_timeouts=1 -ignore_ooms=1 -close_fd_mask=$quiet \
+		-print_final_stats=1 \
 		-artifact_prefix="$build/findings/$target/" \
 		"$build/corpus/$target" "${seeds[@]}" \
 		>"$build/logs/$target.log" 2>&1 &
