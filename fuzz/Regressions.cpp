@@ -397,6 +397,23 @@ const Regression kRegressions[] = {
 			return TinyMNG(Join({ DEFIChunk(1),
 				SolidPNGBody(1, 1, FrameColour(0)), Chunk("CLON", clone) }));
 		}, NULL },
+	// A delta block at row 2^32 - 1: the check that the block lies inside
+	// its target added in 32 bits, wrapped, and let the rows be written
+	// far past the target (patch 0017).
+	{ "DeltaBlockPastTheTarget", kImageTargets, [] {
+			Bytes header;
+			PutUint16(header, 1);
+			header.insert(header.end(), { 1, 4 });
+			for (uint32_t value : { 4u, 4u, 2u, 0xFFFFFFFFu })
+				PutUint32(header, value);
+			Bytes raw;
+			for (const Bytes& row
+					: PNGScanlines(PNGImage(4, 4, kPNGRGB, 8)))
+				PutBytes(raw, row);
+			return TinyMNG(Join({ DEFIChunk(1),
+				PNGBody(PNGImage(8, 8, kPNGRGB, 8)), Chunk("DHDR", header),
+				Chunk("IDAT", Compress(raw)), IENDChunk() }));
+		}, NULL },
 };
 
 }	// namespace
