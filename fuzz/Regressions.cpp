@@ -137,7 +137,8 @@ Bytes MagnifyLayoutsMNG()
 		{ kPNGGreyAlpha, 16 }, { kPNGRGBA, 8 }, { kPNGRGBA, 16 },
 		{ kPNGPalette, 8 } };
 	// MX, MY, ML, MR, MT, MB
-	const uint16_t kFactors[][6] = { { 3, 2, 1, 4, 2, 5 }, { 0, 0, 0, 0, 0, 0 } };
+	const uint16_t kFactors[][6] = { { 3, 2, 1, 4, 2, 5 },
+		{ 0, 0, 0, 0, 0, 0 } };
 
 	Bytes body;
 	uint16_t id = 1;
@@ -146,7 +147,8 @@ Bytes MagnifyLayoutsMNG()
 			for (const uint16_t* factors : kFactors) {
 				PNGImage image(5, 4, layout.colourType, layout.bitDepth);
 				image.generator = [](uint32_t x, uint32_t y, int channel) {
-					return (uint16_t)(x * 7919 + y * 104729 + channel * 1299709);
+					return (uint16_t)(x * 7919 + y * 104729
+						+ channel * 1299709);
 				};
 				if (layout.colourType == kPNGPalette) {
 					std::vector<std::array<uint8_t, 3>> palette;
@@ -159,7 +161,8 @@ Bytes MagnifyLayoutsMNG()
 					PutUint16(magnify, factors[i]);
 				magnify.push_back(method);
 				PutBytes(body, Join({ DEFIChunk(id, false), PNGBody(image),
-					ObjectRangeChunk("MAGN", id, id, magnify), SHOWChunk(id) }));
+					ObjectRangeChunk("MAGN", id, id, magnify),
+					SHOWChunk(id) }));
 				id++;
 			}
 		}

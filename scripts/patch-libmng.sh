@@ -36,7 +36,7 @@ for file in "${series[@]}"; do
   if ! patch -d "$dest" -p1 --forward --batch --silent --no-backup-if-mismatch \
       <"$file" >"$dest/.patch.log" 2>&1; then
     cat "$dest/.patch.log" >&2
-    echo "patch-libmng: $(basename "$file") does not apply to libmng's source" >&2
+    echo "patch-libmng: $(basename "$file") does not apply" >&2
     exit 1
   fi
 done

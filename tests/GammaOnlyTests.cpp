@@ -216,6 +216,17 @@ PNGImage Varied(uint8_t colourType, uint8_t bitDepth)
 	return image;
 }
 
+// The built libmng paints the stream as libpng decodes it, gamma off.
+void ExpectDecodesAsLibpngDoes(const Bytes& stream)
+{
+	RGBAImage reference;
+	std::string message;
+	ASSERT_TRUE(DecodePNG(stream, &reference, kGammaOff, &message)) << message;
+	DirectDecode decode = DecodeDirectly(stream);
+	ASSERT_EQ(decode.error, "");
+	EXPECT_EQ(Differences(decode.pixels, reference.pixels), "none");
+}
+
 // What later pixel-exact tests lean on: without gAMA, every format decodes
 // to what libpng gives with gamma handling off and 16-bit samples cut to
 // their high byte. Alpha is never 0 here, since libmng leaves the canvas
@@ -268,15 +279,7 @@ TEST(BuiltLibmng, WithoutGammaEveryFormatDecodesAsLibpngDoes)
 			if (entry.transparentPalette)
 				PutBytes(image.beforeIDAT, TRNSChunk(alpha));
 		}
-		Bytes stream = PNGStream(image);
-
-		RGBAImage reference;
-		std::string message;
-		ASSERT_TRUE(DecodePNG(stream, &reference, kGammaOff, &message))
-			<< message;
-		DirectDecode decode = DecodeDirectly(stream);
-		ASSERT_EQ(decode.error, "");
-		EXPECT_EQ(Differences(decode.pixels, reference.pixels), "none");
+		ExpectDecodesAsLibpngDoes(PNGStream(image));
 	}
 }
 
@@ -341,15 +344,7 @@ TEST(BuiltLibmng, InterlacedImagesDecodeAsLibpngDoesWithEveryFilter)
 				image.width = width;
 				image.interlaced = true;
 				image.filter = filter;
-				Bytes stream = PNGStream(image);
-
-				RGBAImage reference;
-				std::string message;
-				ASSERT_TRUE(DecodePNG(stream, &reference, kGammaOff, &message))
-					<< message;
-				DirectDecode decode = DecodeDirectly(stream);
-				ASSERT_EQ(decode.error, "");
-				EXPECT_EQ(Differences(decode.pixels, reference.pixels), "none");
+				ExpectDecodesAsLibpngDoes(PNGStream(image));
 			}
 		}
 	}
