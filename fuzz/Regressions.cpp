@@ -122,6 +122,22 @@ Bytes PasteMNG(uint8_t colourType, uint8_t bitDepth, const Bytes& paste)
 		DEFIChunk(2, false), PNGBody(source), paste }));
 }
 
+// A delta image of object 1 (DHDR, IDAT, IEND) of deltaType whose block is
+// a 4 x 4 RGB image at (x, y).
+Bytes BlockDeltaImage(uint8_t deltaType, uint32_t x, uint32_t y)
+{
+	Bytes header;
+	PutUint16(header, 1);
+	header.insert(header.end(), { 1, deltaType });
+	for (uint32_t value : { 4u, 4u, x, y })
+		PutUint32(header, value);
+	Bytes raw;
+	for (const Bytes& row : PNGScanlines(PNGImage(4, 4, kPNGRGB, 8)))
+		PutBytes(raw, row);
+	return Join({ Chunk("DHDR", header), Chunk("IDAT", Compress(raw)),
+		IENDChunk() });
+}
+
 // The pixel layouts an object can have, and MAGN's five methods in both
 // directions, each once with factors whose last intervals differ from the
 // first ones and once with every factor 0; an abstract object of 5 x 4
@@ -404,18 +420,25 @@ const Regression kRegressions[] = {
 	// its target added in 32 bits, wrapped, and let the rows be written
 	// far past the target (patch 0017).
 	{ "DeltaBlockPastTheTarget", kImageTargets, [] {
-			Bytes header;
-			PutUint16(header, 1);
-			header.insert(header.end(), { 1, 4 });
-			for (uint32_t value : { 4u, 4u, 2u, 0xFFFFFFFFu })
-				PutUint32(header, value);
-			Bytes raw;
-			for (const Bytes& row
-					: PNGScanlines(PNGImage(4, 4, kPNGRGB, 8)))
-				PutBytes(raw, row);
 			return TinyMNG(Join({ DEFIChunk(1),
-				PNGBody(PNGImage(8, 8, kPNGRGB, 8)), Chunk("DHDR", header),
-				Chunk("IDAT", Compress(raw)), IENDChunk() }));
+				PNGBody(PNGImage(8, 8, kPNGRGB, 8)),
+				BlockDeltaImage(4, 2, 0xFFFFFFFF) }));
+		}, NULL },
+	// MAGN of an object, then a delta image adding a block to it: the
+	// magnified display at the delta's end took over the delta's row
+	// buffer and lost it (patch 0008).
+	{ "MagnifiedDeltaBlock", kImageTargets, [] {
+			Bytes magnify = { 1 };
+			for (uint16_t factor : { 2, 2, 2, 2, 2, 2 })
+				PutUint16(magnify, factor);
+			magnify.push_back(1);
+			MNGHeader header;
+			header.width = 8;
+			header.height = 8;
+			return MNGStream(header, Join({ DEFIChunk(1),
+				PNGBody(PNGImage(4, 4, kPNGRGB, 8)),
+				ObjectRangeChunk("MAGN", 1, 1, magnify),
+				BlockDeltaImage(1, 0, 0) }));
 		}, NULL },
 };
 
