@@ -17,7 +17,7 @@ stamp="$dest/.kaviron-patches"
 series=()
 while IFS= read -r -d '' file; do
   series+=("$file")
-done < <(find "$patches" -maxdepth 1 -name '*.patch' -print0 | sort -z)
+done < <(find "$patches" -maxdepth 1 -name '*.patch' -print0 | LC_ALL=C sort -z)
 
 # The hash covers each patch's name and bytes, and this script itself.
 hash=$( { sha256sum "$0" | cut -d' ' -f1
