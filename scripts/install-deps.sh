@@ -8,6 +8,7 @@ packages=(
   cmake g++ make pkg-config     # the build
   dpkg-dev                      # apt-get source unpacks libmng with dpkg-source;
                                 # make package: dpkg-shlibdeps, dpkg-deb
+  patch                         # the project's own libmng patches
   man-db groff-base             # the manual pages' test renders them with man
   bash-completion               # the completion's test loads it as bash does
   zlib1g-dev libjpeg-dev        # what libmng decodes with
