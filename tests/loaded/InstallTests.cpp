@@ -38,10 +38,12 @@ const char* const kInstalledFiles[] = {
 	"bin/Kaviron",
 	"lib/kaviron/libbe.so",
 	"lib/kaviron/translators/Kaviron.so",
-	"share/man/man1/translate.1",
-	"share/man/man1/Kaviron.1",
+	"share/man/man1/translate.1.gz",
+	"share/man/man1/Kaviron.1.gz",
 	"share/bash-completion/completions/translate",
 	"share/doc/kaviron/copyright",
+	"share/doc/kaviron/changelog.gz",
+	"share/lintian/overrides/kaviron",
 };
 
 // The run paths each installed image must have: relative to itself.
