@@ -1,9 +1,9 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
-// kaviron_bare_convert IN OUT: libmng driven bare (BareDecoder) on the
+// kaviron_bare_convert IN OUT: libmng driven bare (BareDisplay) on the
 // whole of IN, the bitmap stream the add-on would give written to OUT: the
 // floor a conversion to .bits is held against, as a process.
 
-#include "BareDecoder.h"
+#include "testing/BareDecoder.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -65,8 +65,9 @@ int main(int argc, char** argv)
 	}
 	close(input);
 
-	BareCanvas canvas;
-	if (!BareDisplay(data.data(), data.size(), &canvas)) {
+	BareDecode decode = BareDisplay(data.data(), data.size());
+	const BareCanvas& canvas = decode.canvas;
+	if (!decode.Painted()) {
 		fprintf(stderr, "kaviron_bare_convert: %s: nothing painted\n",
 			argv[1]);
 		return 1;
@@ -74,24 +75,23 @@ int main(int argc, char** argv)
 
 	// The add-on's header: 'bits', bounds 0, 0, W-1, H-1, rowBytes,
 	// B_RGB32, dataSize.
-	uint32_t rowBytes = canvas.width * 4;
+	uint32_t rowBytes = canvas.Width() * 4;
 	uint8_t header[32];
 	PutBigEndian32(header, 0x62697473);
 	PutBigEndianFloat(header + 4, 0);
 	PutBigEndianFloat(header + 8, 0);
-	PutBigEndianFloat(header + 12, canvas.width - 1.0f);
-	PutBigEndianFloat(header + 16, canvas.height - 1.0f);
+	PutBigEndianFloat(header + 12, canvas.Width() - 1.0f);
+	PutBigEndianFloat(header + 16, canvas.Height() - 1.0f);
 	PutBigEndian32(header + 20, rowBytes);
 	PutBigEndian32(header + 24, 8);
-	PutBigEndian32(header + 28, rowBytes * canvas.height);
+	PutBigEndian32(header + 28, rowBytes * canvas.Height());
 
 	int output = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0666);
 	bool written = output >= 0 && WriteAll(output, header, sizeof(header))
-		&& WriteAll(output, canvas.pixels, (size_t)rowBytes * canvas.height);
+		&& WriteAll(output, canvas.Pixels(), (size_t)rowBytes * canvas.Height());
 	if (output < 0 || close(output) != 0 || !written) {
 		perror(argv[2]);
 		return 1;
 	}
-	free(canvas.pixels);
 	return 0;
 }

@@ -10,10 +10,10 @@
 //   below. valgrind --tool=callgrind --toggle-collect='*MeasuredCall*'
 //   then counts the instructions of that call alone.
 
-#include "BareDecoder.h"
-#include "Kaviron.h"
-#include "fixtures/Streams.h"
 #include "PngWriter.h"
+#include "Settings.h"
+#include "testing/BareDecoder.h"
+#include "testing/Streams.h"
 
 #include <Autolock.h>
 #include <DataIO.h>
@@ -134,10 +134,7 @@ status_t RunTranslate(const Bytes& stream, Bytes* output = NULL)
 
 bool RunBareDisplay(const Bytes& stream)
 {
-	BareCanvas canvas;
-	bool painted = BareDisplay(stream.data(), stream.size(), &canvas);
-	free(canvas.pixels);
-	return painted;
+	return BareDisplay(stream).Painted();
 }
 
 void SetCounters(benchmark::State& state, const Bytes& stream)
@@ -160,7 +157,7 @@ void BM_BareRead(benchmark::State& state, const std::string& name)
 {
 	const Bytes& stream = Stream(name);
 	for (auto _ : state) {
-		if (!BareRead(stream.data(), stream.size()))
+		if (BareRead(stream) != MNG_NOERROR)
 			state.SkipWithError("the decoder refused the stream");
 	}
 	SetCounters(state, stream);
@@ -310,7 +307,7 @@ __attribute__((noinline)) bool MeasuredCall(const std::string& what,
 	if (what == "translate")
 		return RunTranslate(stream) == B_OK;
 	if (what == "bare-read")
-		return BareRead(stream.data(), stream.size());
+		return BareRead(stream) == MNG_NOERROR;
 	if (what == "bare-display")
 		return RunBareDisplay(stream);
 	return false;

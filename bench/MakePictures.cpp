@@ -4,7 +4,7 @@
 // DIR/picture.jng, the same pixels as a JPEG of quality 90. The same
 // arguments always give the same bytes.
 
-#include "fixtures/Streams.h"
+#include "testing/Streams.h"
 
 #include <math.h>
 #include <stdio.h>

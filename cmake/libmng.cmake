@@ -18,8 +18,6 @@ if(KAVIRON_USE_SYSTEM_LIBMNG)
   pkg_check_modules(SYSTEM_MNG REQUIRED IMPORTED_TARGET libmng)
   add_library(kaviron_libmng INTERFACE)
   target_link_libraries(kaviron_libmng INTERFACE PkgConfig::SYSTEM_MNG)
-  # Debian's libmng_types.h no longer includes <stdio.h>, which libmng.h needs.
-  target_compile_options(kaviron_libmng INTERFACE -include stdio.h)
   function(kaviron_add_libmng name)
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE kaviron_libmng)
@@ -27,18 +25,36 @@ if(KAVIRON_USE_SYSTEM_LIBMNG)
   return()
 endif()
 
+# Debian's source, as unpacked (with Debian's patches), stays untouched in
+# libmng-debian; libmng-src, which is compiled, is a copy of it with the
+# project's own series (patches/libmng/*.patch, in name order) applied, made
+# anew whenever the series changes.
+set(LIBMNG_PRISTINE_DIR "${CMAKE_BINARY_DIR}/libmng-debian")
 set(LIBMNG_SOURCE_DIR "${CMAKE_BINARY_DIR}/libmng-src")
-if(NOT EXISTS "${LIBMNG_SOURCE_DIR}/libmng.h")
+if(NOT EXISTS "${LIBMNG_PRISTINE_DIR}/libmng.h")
   message(STATUS "Fetching Debian's libmng source package")
   execute_process(
     COMMAND "${PROJECT_SOURCE_DIR}/scripts/fetch-libmng.sh"
-            "${CMAKE_BINARY_DIR}/apt" "${LIBMNG_SOURCE_DIR}"
+            "${CMAKE_BINARY_DIR}/apt" "${LIBMNG_PRISTINE_DIR}"
     RESULT_VARIABLE fetch_result)
   if(NOT fetch_result EQUAL 0)
     message(FATAL_ERROR
       "Could not fetch libmng's source package. Configure with "
       "-DKAVIRON_USE_SYSTEM_LIBMNG=ON to use the system's libmng instead.")
   endif()
+endif()
+
+file(GLOB LIBMNG_PATCHES CONFIGURE_DEPENDS
+  "${PROJECT_SOURCE_DIR}/patches/libmng/*.patch")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${LIBMNG_PATCHES} "${PROJECT_SOURCE_DIR}/scripts/patch-libmng.sh")
+execute_process(
+  COMMAND "${PROJECT_SOURCE_DIR}/scripts/patch-libmng.sh"
+          "${LIBMNG_PRISTINE_DIR}" "${PROJECT_SOURCE_DIR}/patches/libmng"
+          "${LIBMNG_SOURCE_DIR}"
+  RESULT_VARIABLE patch_result)
+if(NOT patch_result EQUAL 0)
+  message(FATAL_ERROR "libmng's patch series does not apply (see above)")
 endif()
 
 set(LIBMNG_SOURCES
@@ -57,9 +73,9 @@ function(kaviron_add_libmng name)
   target_compile_definitions(${name} PRIVATE MNG_BUILD_SO MNG_GAMMA_ONLY=)
   target_compile_definitions(${name} INTERFACE MNG_USE_SO)
   target_include_directories(${name} SYSTEM PUBLIC "${LIBMNG_SOURCE_DIR}")
-  # Debian's patches drop <stdio.h> from libmng_types.h; libmng.h needs it.
-  target_compile_options(${name} PUBLIC -include stdio.h)
-  target_compile_options(${name} PRIVATE -w ${ARGN})
+  # Debian's patches drop <stdio.h> from libmng_types.h, which libmng's own
+  # sources need; what includes libmng.h includes <stdio.h> first itself.
+  target_compile_options(${name} PRIVATE -include stdio.h -w ${ARGN})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_link_libraries(${name} PUBLIC ZLIB::ZLIB JPEG::JPEG m)
 endfunction()

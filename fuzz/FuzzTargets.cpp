@@ -2,7 +2,7 @@
 
 #include "FuzzTargets.h"
 
-#include "Kaviron.h"
+#include "Settings.h"
 #include "SettingsFile.h"
 
 #include <Autolock.h>

@@ -8,7 +8,7 @@
 // every outcome of the line parser. The fuzzers start from them, and the
 // sanitizer tests replay them.
 
-#include "fixtures/Streams.h"
+#include "testing/Streams.h"
 
 #include <string>
 #include <vector>

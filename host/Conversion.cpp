@@ -3,6 +3,8 @@
 #include "Conversion.h"
 
 #include "BitmapDestination.h"
+#include "Identification.h"
+#include "Input.h"
 #include "OutputFile.h"
 #include "PngWriter.h"
 #include "Streams.h"
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -29,18 +32,23 @@ namespace {
 int sPictureOutput = STDOUT_FILENO;
 
 // Remembers the first failed write of the stream it passes writes to, so
-// that a refusal can be told apart from a full disk.
+// that a refusal can be told apart from a full disk, and the first bytes
+// written, so that the header of what went to a file need not be read back
+// (a device or a FIFO cannot give it back).
 class RecordingOutput : public BPositionIO {
 public:
 	explicit RecordingOutput(BPositionIO* target)
-		: fTarget(target), fWriteStatus(B_OK) {}
+		: fTarget(target), fWriteStatus(B_OK), fHeaderLength(0) {}
 
 	status_t WriteStatus() const { return fWriteStatus; }
+	const uint8* Header() const { return fHeader; }
+	size_t HeaderLength() const { return fHeaderLength; }
 
 	ssize_t Write(const void* buffer, size_t size) override
 	{
 		size_t done = 0;
 		status_t status = WriteAll(fTarget, buffer, size, &done);
+		_Keep(buffer, done);
 		return _Record(status, done);
 	}
 	ssize_t ReadAt(off_t position, void* buffer, size_t size) override
@@ -67,9 +75,45 @@ private:
 		return done > 0 || status == B_OK ? (ssize_t)done : (ssize_t)status;
 	}
 
+	void _Keep(const void* buffer, size_t size)
+	{
+		size_t room = sizeof(fHeader) - fHeaderLength;
+		size_t take = size < room ? size : room;
+		memcpy(fHeader + fHeaderLength, buffer, take);
+		fHeaderLength += take;
+	}
+
 	BPositionIO* fTarget;
 	status_t fWriteStatus;
+	uint8 fHeader[sizeof(TranslatorBitmap)];
+	size_t fHeaderLength;
 };
+
+// What Identify chose: the functions Translate is called through and the
+// answer it is handed; the roster's member when there is a roster.
+struct Choice {
+	TranslatorCalls calls = {};
+	const Roster::Member* member = NULL;
+};
+
+bool SameInfo(const translator_info& a, const translator_info& b)
+{
+	return a.type == b.type && a.group == b.group && a.quality == b.quality
+		&& a.capability == b.capability
+		&& strncmp(a.name, b.name, sizeof(a.name)) == 0
+		&& strncmp(a.MIME, b.MIME, sizeof(a.MIME)) == 0;
+}
+
+// Whether a Translate started as presumed is the one the answers call for.
+bool SameChoice(const Choice& a, const Choice& b)
+{
+	return a.member == b.member && a.calls.translate == b.calls.translate
+		&& SameInfo(a.calls.info, b.calls.info);
+}
+
+// Identifies a stream read from its start: true, with the choice, when
+// the input is accepted.
+typedef std::function<bool(BPositionIO* source, Choice* chosen)> Chooser;
 
 // How far Identify has got: the decoder reads forward, a chunk at a time,
 // and acts on each before it reads on, so the bytes before the start of
@@ -84,11 +128,12 @@ public:
 		fMoved.notify_all();
 	}
 
-	void Finish(bool accepted)
+	void Finish(bool accepted, const Choice& chosen)
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		fFinished = true;
 		fAccepted = accepted;
+		fChosen = chosen;
 		fMoved.notify_all();
 	}
 
@@ -103,10 +148,13 @@ public:
 		return fJudged;
 	}
 
-	bool Accepted()
+	// Waits for the answer; chosen, when given, gets the choice.
+	bool Accepted(Choice* chosen = NULL)
 	{
 		std::unique_lock<std::mutex> guard(fLock);
 		fMoved.wait(guard, [this] { return fFinished; });
+		if (chosen != NULL)
+			*chosen = fChosen;
 		return fAccepted;
 	}
 
@@ -116,52 +164,54 @@ private:
 	off_t fJudged = 0;
 	bool fFinished = false;
 	bool fAccepted = false;
+	Choice fChosen;
 };
 
-// Identify's stream on the file, telling the progress where each read
-// starts.
+// Identify's stream on the input, telling the progress where each read
+// starts. With several add-ons each reads from the start in turn; the
+// furthest read only lets Translate start, it decides nothing.
 class IdentifySource : public BPositionIO {
 public:
-	IdentifySource(BFile* file, ReadingProgress* progress)
-		: fFile(file), fProgress(progress) {}
+	IdentifySource(BPositionIO* input, ReadingProgress* progress)
+		: fInput(input), fProgress(progress) {}
 
 	ssize_t Read(void* buffer, size_t size) override
 	{
-		fProgress->Reading(fFile->Position());
-		return fFile->Read(buffer, size);
+		fProgress->Reading(fInput->Position());
+		return fInput->Read(buffer, size);
 	}
 	ssize_t ReadAt(off_t position, void* buffer, size_t size) override
-		{ return fFile->ReadAt(position, buffer, size); }
+		{ return fInput->ReadAt(position, buffer, size); }
 	ssize_t WriteAt(off_t, const void*, size_t) override
 		{ return B_NOT_ALLOWED; }
 	off_t Seek(off_t position, uint32 seekMode) override
-		{ return fFile->Seek(position, seekMode); }
-	off_t Position() const override { return fFile->Position(); }
+		{ return fInput->Seek(position, seekMode); }
+	off_t Position() const override { return fInput->Position(); }
 
 private:
-	BFile* fFile;
+	BPositionIO* fInput;
 	ReadingProgress* fProgress;
 };
 
 // Where the stream's first chunk (MHDR, JHDR or IHDR, after the 8-byte
 // signature) ends: once Identify has taken that much, the decoder has
-// accepted the file's signature and header. Past the file's end when the
-// file is too short to say.
-off_t FirstChunkEnd(BFile* file)
+// accepted the file's signature and header. Past the input's end when it
+// is too short to say.
+off_t FirstChunkEnd(BPositionIO* input)
 {
 	uint8 length[4];
-	if (file->ReadAt(8, length, sizeof(length)) != sizeof(length))
+	if (input->ReadAt(8, length, sizeof(length)) != sizeof(length))
 		return INT64_MAX;
 	return 8 + 12 + (off_t)((uint32)length[0] << 24 | (uint32)length[1] << 16
 		| (uint32)length[2] << 8 | length[3]);
 }
 
-// Runs Identify on a thread of its own (on the calling thread when no
-// thread can be had), with its own stream on the file.
-class Identification {
+// Runs the identification on a thread of its own (on the calling thread
+// when no thread can be had), with its own stream on the input.
+class IdentifyThread {
 public:
-	Identification(translator_identify_func identify, BFile* file)
-		: fIdentify(identify), fSource(file, &fProgress)
+	IdentifyThread(const Chooser& choose, BPositionIO* input)
+		: fChoose(choose), fSource(input, &fProgress)
 	{
 		try {
 			fThread = std::thread([this] { _Run(); });
@@ -170,39 +220,95 @@ public:
 		}
 	}
 
-	~Identification()
+	~IdentifyThread()
 	{
 		if (fThread.joinable())
 			fThread.join();
 	}
 
 	ReadingProgress* Progress() { return &fProgress; }
-	bool Accepted() { return fProgress.Accepted(); }
+	bool Accepted(Choice* chosen = NULL)
+		{ return fProgress.Accepted(chosen); }
 
 private:
 	void _Run()
 	{
-		translator_info info = {};
-		fProgress.Finish(fIdentify(&fSource, NULL, NULL, &info,
-			B_TRANSLATOR_BITMAP) == B_OK);
+		Choice chosen;
+		bool accepted = fChoose(&fSource, &chosen);
+		fProgress.Finish(accepted, chosen);
 	}
 
-	translator_identify_func fIdentify;
+	Chooser fChoose;
 	ReadingProgress fProgress;
 	IdentifySource fSource;
 	std::thread fThread;
 };
 
-// Standard output as a stream, for pictures written to "-": nothing goes
-// out before Identify has accepted the file, since what is written cannot
-// be taken back.
-class StandardOutput : public BDataIO {
+// Opens, at the first write, only once Identify has accepted the input and
+// chosen the add-on whose Translate is writing; always open without an
+// identification to wait for.
+class Gate {
 public:
-	explicit StandardOutput(ReadingProgress* progress) : fProgress(progress) {}
+	Gate(IdentifyThread* identification, const Choice* running)
+		: fIdentification(identification), fRunning(running) {}
+
+	bool Open()
+	{
+		if (fIdentification == NULL)
+			return true;
+		if (!fAsked) {
+			Choice chosen;
+			fOpen = fIdentification->Accepted(&chosen)
+				&& SameChoice(chosen, *fRunning);
+			fAsked = true;
+		}
+		return fOpen;
+	}
+
+private:
+	IdentifyThread* fIdentification;
+	const Choice* fRunning;
+	bool fAsked = false;
+	bool fOpen = false;
+};
+
+// The output file through the gate: a device or a FIFO gets nothing that
+// another add-on's Translate would have to take back.
+class GatedFile : public BPositionIO {
+public:
+	GatedFile(BPositionIO* file, Gate* gate) : fFile(file), fGate(gate) {}
 
 	ssize_t Write(const void* buffer, size_t size) override
 	{
-		if (!fProgress->Accepted())
+		if (!fGate->Open())
+			return B_NOT_ALLOWED;
+		return fFile->Write(buffer, size);
+	}
+	ssize_t ReadAt(off_t position, void* buffer, size_t size) override
+		{ return fFile->ReadAt(position, buffer, size); }
+	ssize_t WriteAt(off_t position, const void* buffer, size_t size) override
+	{
+		if (!fGate->Open())
+			return B_NOT_ALLOWED;
+		return fFile->WriteAt(position, buffer, size);
+	}
+	off_t Seek(off_t position, uint32 seekMode) override
+		{ return fFile->Seek(position, seekMode); }
+	off_t Position() const override { return fFile->Position(); }
+
+private:
+	BPositionIO* fFile;
+	Gate* fGate;
+};
+
+// Standard output as a stream, for pictures written to "-".
+class StandardOutput : public BDataIO {
+public:
+	explicit StandardOutput(Gate* gate) : fGate(gate) {}
+
+	ssize_t Write(const void* buffer, size_t size) override
+	{
+		if (!fGate->Open())
 			return B_NOT_ALLOWED;
 		size_t done = 0;
 		while (done < size) {
@@ -218,7 +324,7 @@ public:
 	}
 
 private:
-	ReadingProgress* fProgress;
+	Gate* fGate;
 };
 
 bool SameFile(const std::string& a, const std::string& b)
@@ -262,6 +368,7 @@ std::string StatusText(status_t status)
 		case B_CROSS_DEVICE_LINK: return "cross-device link";
 		case B_LINK_LIMIT: return "too many levels of symbolic links";
 		case B_BUSTED_PIPE: return "broken pipe";
+		case B_DEVICE_NOT_FOUND: return "no such device or address";
 		case B_NO_TRANSLATOR: return "no translator accepts this file";
 		default: {
 			char text[32];
@@ -276,83 +383,66 @@ void SetPictureOutput(int descriptor)
 	sPictureOutput = descriptor;
 }
 
-int IdentifyFiles(const TranslatorImage& translator,
-	const std::vector<std::string>& files)
+translator_info InfoOf(const translation_format& format)
 {
-	int result = 0;
-	for (const std::string& path : files) {
-		BFile file(path.c_str(), B_READ_ONLY);
-		if (file.InitCheck() != B_OK) {
-			fprintf(stderr, "%s\n", Line(path, "cannot read: "
-				+ StatusText(file.InitCheck())).c_str());
-			result = 1;
-			continue;
-		}
-		translator_info info = {};
-		if (translator.Identify()(&file, NULL, NULL, &info, 0) != B_OK) {
-			fprintf(stderr, "%s\n",
-				Line(path, "no translator accepts this file").c_str());
-			result = 1;
-			continue;
-		}
-		printf("%s: type %s  group %s  quality %.2f  capability %.2f  "
-			"name \"%s\"  MIME %s\n", path.c_str(), FourCC(info.type).c_str(),
-			FourCC(info.group).c_str(), info.quality, info.capability,
-			info.name, info.MIME);
-	}
-	fflush(stdout);
-	return result;
+	translator_info info = {};
+	info.type = format.type;
+	info.group = format.group;
+	info.quality = format.quality;
+	info.capability = format.capability;
+	memcpy(info.name, format.name, sizeof(info.name));
+	memcpy(info.MIME, format.MIME, sizeof(info.MIME));
+	return info;
 }
 
 TranslatorCalls CallsOf(const TranslatorImage& translator)
 {
 	TranslatorCalls calls = { translator.Identify(), translator.Translate(),
 		{} };
-	if (!translator.InputFormats().empty()) {
-		const translation_format& format = translator.InputFormats()[0];
-		calls.info.type = format.type;
-		calls.info.group = format.group;
-		calls.info.quality = format.quality;
-		calls.info.capability = format.capability;
-		memcpy(calls.info.name, format.name, sizeof(calls.info.name));
-		memcpy(calls.info.MIME, format.MIME, sizeof(calls.info.MIME));
-	}
+	if (!translator.InputFormats().empty())
+		calls.info = InfoOf(translator.InputFormats()[0]);
 	return calls;
 }
 
-std::string Convert(const TranslatorImage& translator,
-	const Conversion& conversion, std::string* done)
-{
-	return Convert(CallsOf(translator), conversion, done);
-}
+namespace {
 
-std::string Convert(const TranslatorCalls& calls,
-	const Conversion& conversion, std::string* done)
+// Converts input with the add-on choose picks, Translate starting at once
+// with the presumed one; when Identify picks another (or none was
+// presumed), Translate runs again with the add-on picked, handed its
+// answer, into an emptied output.
+std::string ConvertWith(const Chooser& choose, const Choice& presumed,
+	const Conversion& conversion, std::string* done, std::string* detail)
 {
 	const std::string& input = conversion.input;
 	const std::string& output = conversion.output;
 	bool toStandardOutput = output == "-";
-	if (!toStandardOutput && SameFile(input, output))
+	if (!toStandardOutput && input != "-" && SameFile(input, output))
 		return Line(output, "is the input file; it is never replaced");
 
-	BFile source(input.c_str(), B_READ_ONLY);
-	if (source.InitCheck() != B_OK)
-		return Line(input, "cannot read: " + StatusText(source.InitCheck()));
-	BFile identifySource(input.c_str(), B_READ_ONLY);
-	if (identifySource.InitCheck() != B_OK) {
-		return Line(input, "cannot read: "
-			+ StatusText(identifySource.InitCheck()));
-	}
+	Input reader;
+	status_t openStatus = reader.Open(input);
+	if (openStatus != B_OK)
+		return Line(input, "cannot read: " + StatusText(openStatus));
+	Input identifyReader;
+	openStatus = identifyReader.Open(input);
+	if (openStatus != B_OK)
+		return Line(input, "cannot read: " + StatusText(openStatus));
+	BPositionIO* source = reader.Stream();
 
 	// Translate starts once Identify has taken the signature and the
 	// header, where most refusals happen (not a picture, a PNG with the
 	// option off): those files never reach Translate. The rest go on at
 	// once, and what Translate makes of a file refused later is dropped.
-	off_t headerEnd = FirstChunkEnd(&identifySource);
-	Identification identification(calls.identify, &identifySource);
-	const std::string refused = Line(input, "no translator accepts this file");
+	off_t headerEnd = FirstChunkEnd(identifyReader.Stream());
+	IdentifyThread identification(choose, identifyReader.Stream());
 	if (identification.Progress()->WaitFor(headerEnd) < headerEnd)
-		return refused;
+		return Refusal(input, &reader);
+
+	Choice running = presumed;
+	if (running.calls.translate == NULL
+			&& !identification.Accepted(&running)) {
+		return Refusal(input, &reader);
+	}
 
 	OutputFile file;
 	bool needsFile = !toStandardOutput;
@@ -360,93 +450,172 @@ std::string Convert(const TranslatorCalls& calls,
 		status_t status = file.Open(output);
 		if (status != B_OK) {
 			if (!identification.Accepted())
-				return refused;
+				return Refusal(input, &reader);
 			return Line(output, "cannot write: " + StatusText(status));
 		}
 	}
+	// What is written where nothing can be taken back waits for the choice.
+	bool gated = toStandardOutput || file.IsDirect();
 
-	StandardOutput standardOutput(identification.Progress());
-	BDataIO* target = toStandardOutput ? (BDataIO*)&standardOutput
-		: (BDataIO*)&file.File();
+	for (;;) {
+		Gate gate(gated ? &identification : NULL, &running);
+		StandardOutput standardOutput(&gate);
+		GatedFile fileTarget(&file.File(), &gate);
+		BDataIO* target = toStandardOutput ? (BDataIO*)&standardOutput
+			: (BDataIO*)&fileTarget;
 
-	// A bits file is written straight by the translator. Otherwise the
-	// picture goes on from the translator's write of its pixels: into the
-	// encoder, or out as it is.
-	std::string encodeError;
-	status_t outputStatus = B_OK;
-	BitmapDestination picture([&](const uint8* header,
-			const BitmapStream& stream) {
-		if (conversion.format == kFormatPng) {
-			if (WritePng(stream, target, &encodeError, &outputStatus,
-					conversion.png)) {
-				return (status_t)B_OK;
+		// A bits file is written straight by the translator. Otherwise the
+		// picture goes on from the translator's write of its pixels: into
+		// the encoder, or out as it is.
+		std::string encodeError;
+		status_t outputStatus = B_OK;
+		BitmapDestination picture([&](const uint8* header,
+				const BitmapStream& stream) {
+			if (conversion.format == kFormatPng) {
+				if (WritePng(stream, target, &encodeError, &outputStatus,
+						conversion.png)) {
+					return (status_t)B_OK;
+				}
+				return outputStatus != B_OK ? outputStatus : (status_t)B_ERROR;
 			}
-			return outputStatus != B_OK ? outputStatus : (status_t)B_ERROR;
-		}
-		outputStatus = WriteAll(target, header, 32);
-		if (outputStatus == B_OK) {
-			outputStatus = WriteAll(target, stream.pixels,
-				(size_t)stream.rowBytes * stream.height);
-		}
-		return outputStatus;
-	});
-	bool direct = needsFile && conversion.format == kFormatBits;
-	RecordingOutput fileOutput(&file.File());
-	BPositionIO* destination = direct ? (BPositionIO*)&fileOutput
-		: (BPositionIO*)&picture;
-	status_t status = calls.translate(&source, &calls.info, NULL,
-		B_TRANSLATOR_BITMAP, destination);
+			outputStatus = WriteAll(target, header, 32);
+			if (outputStatus == B_OK) {
+				outputStatus = WriteAll(target, stream.pixels,
+					(size_t)stream.rowBytes * stream.height);
+			}
+			return outputStatus;
+		});
+		bool direct = needsFile && conversion.format == kFormatBits;
+		RecordingOutput fileOutput(&fileTarget);
+		BPositionIO* destination = direct ? (BPositionIO*)&fileOutput
+			: (BPositionIO*)&picture;
+		translator_info handed = running.calls.info;
+		status_t status = running.calls.translate(source, &handed, NULL,
+			B_TRANSLATOR_BITMAP, destination);
 
-	if (!identification.Accepted())
-		return refused;
-	if (direct && fileOutput.WriteStatus() != B_OK) {
-		return Line(output, "cannot write: "
-			+ StatusText(fileOutput.WriteStatus()));
-	}
-	if (!direct && outputStatus != B_OK)
-		return Line(output, "cannot write: " + StatusText(outputStatus));
-	if (!encodeError.empty())
-		return Line(output, "cannot encode the PNG: " + encodeError);
-	if (!direct && picture.Status() == B_NO_MEMORY)
-		return Line(input, StatusText(B_NO_MEMORY));
-	if (!direct && picture.Status() == B_BAD_DATA)
-		return Line(input, picture.Error());
-	if (status != B_OK)
-		return Line(input, "the translator could not decode it");
-
-	BitmapStream stream;
-	std::string error;
-	if (!direct) {
-		if (!picture.HasHeader())
-			return Line(input, "the translator wrote no bitmap header");
-		if (!picture.IsConsumed()) {
-			return Line(input,
-				"the bitmap stream is shorter than its header says");
+		Choice chosen;
+		if (!identification.Accepted(&chosen))
+			return Refusal(input, &reader);
+		if (!SameChoice(chosen, running)) {
+			// Nothing went where it stays: the gate held it back, or it
+			// went to the file about to be emptied.
+			running = chosen;
+			if (source->Seek(0, SEEK_SET) != 0)
+				return Line(input, "cannot read it a second time");
+			if (needsFile && !file.IsDirect()) {
+				status_t emptied = file.File().SetSize(0);
+				if (emptied == B_OK && file.File().Seek(0, SEEK_SET) != 0)
+					emptied = B_IO_ERROR;
+				if (emptied != B_OK)
+					return Line(output, "cannot write: " + StatusText(emptied));
+			}
+			continue;
 		}
-		stream = picture.Stream();
-	} else {
-		// The header, read back from the file, gives the report its size.
-		uint8 header[32];
-		if (file.File().ReadAt(0, header, sizeof(header)) != sizeof(header)
-			|| !ParseBitmapStream(header, sizeof(header), &stream, &error,
-				false)) {
+
+		if (direct && fileOutput.WriteStatus() != B_OK) {
+			return Line(output, "cannot write: "
+				+ StatusText(fileOutput.WriteStatus()));
+		}
+		if (!direct && outputStatus != B_OK)
+			return Line(output, "cannot write: " + StatusText(outputStatus));
+		if (!encodeError.empty())
+			return Line(output, "cannot encode the PNG: " + encodeError);
+		if (!direct && picture.Status() == B_NO_MEMORY)
+			return Line(input, StatusText(B_NO_MEMORY));
+		if (!direct && picture.Status() == B_BAD_DATA)
+			return Line(input, picture.Error());
+		if (status != B_OK)
+			return Line(input, "the translator could not decode it");
+
+		BitmapStream stream;
+		std::string error;
+		if (!direct) {
+			if (!picture.HasHeader())
+				return Line(input, "the translator wrote no bitmap header");
+			if (!picture.IsConsumed()) {
+				return Line(input,
+					"the bitmap stream is shorter than its header says");
+			}
+			stream = picture.Stream();
+		} else if (!ParseBitmapStream(fileOutput.Header(),
+				fileOutput.HeaderLength(), &stream, &error, false)) {
+			// The header as written gives the report its size.
 			return Line(input, "the translator wrote no bitmap stream");
 		}
-	}
 
-	if (needsFile) {
-		status = file.Commit();
-		if (status != B_OK)
-			return Line(output, "cannot write: " + StatusText(status));
+		if (needsFile) {
+			status = file.Commit();
+			if (status != B_OK)
+				return Line(output, "cannot write: " + StatusText(status));
+		}
+		if (done != NULL)
+			*done = output + " (" + Dimensions(stream) + ")";
+		if (detail != NULL && running.member != NULL) {
+			*detail = ChoiceLine(input, *running.member, running.calls.info,
+				source);
+		}
+		return std::string();
 	}
-	if (done != NULL)
-		*done = output + " (" + Dimensions(stream) + ")";
-	return std::string();
 }
 
-int ConvertBatch(const TranslatorImage& translator,
+}	// namespace
+
+
+std::string Convert(const Roster& roster, const Conversion& conversion,
+	std::string* done, std::string* detail)
+{
+	// The add-on whose first format promises the best answer is the one
+	// Identify most likely picks.
+	Choice presumed;
+	float best = -1;
+	for (const Roster::Member& member : roster.Members()) {
+		const std::vector<translation_format>& formats
+			= member.image->InputFormats();
+		if (formats.empty() || member.image->Translate() == NULL)
+			continue;
+		float promise = formats[0].quality * formats[0].capability;
+		if (promise > best) {
+			best = promise;
+			presumed.calls = CallsOf(*member.image);
+			presumed.member = &member;
+		}
+	}
+
+	Chooser choose = [&roster](BPositionIO* source, Choice* chosen) {
+		translator_info info = {};
+		const Roster::Member* member = roster.Identify(source,
+			B_TRANSLATOR_BITMAP, &info);
+		if (member == NULL)
+			return false;
+		chosen->calls = CallsOf(*member->image);
+		chosen->calls.info = info;
+		chosen->member = member;
+		return true;
+	};
+	return ConvertWith(choose, presumed, conversion, done, detail);
+}
+
+std::string Convert(const TranslatorCalls& calls,
+	const Conversion& conversion, std::string* done)
+{
+	Choice only;
+	only.calls = calls;
+	// One translator: Identify only says whether it accepts the input.
+	Chooser choose = [&calls](BPositionIO* source, Choice* chosen) {
+		translator_info info = {};
+		if (calls.identify(source, NULL, NULL, &info, B_TRANSLATOR_BITMAP)
+				!= B_OK) {
+			return false;
+		}
+		chosen->calls = calls;
+		return true;
+	};
+	return ConvertWith(choose, only, conversion, done, NULL);
+}
+
+int ConvertBatch(const Roster& roster,
 	const std::vector<Conversion>& conversions, int jobs, bool showProgress,
-	size_t refused)
+	size_t refused, BatchReport batchReport)
 {
 	std::mutex printLock;
 	std::atomic<size_t> next(0);
@@ -487,15 +656,18 @@ int ConvertBatch(const TranslatorImage& translator,
 			[&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
 	}
 
-	// The batch already keeps the cores busy.
-	TranslatorCalls calls = CallsOf(translator);
+	// The batch already keeps the cores busy: one thread per picture.
 	auto work = [&]() {
 		for (size_t i = next++; i < conversions.size(); i = next++) {
 			Conversion conversion = conversions[order[i]];
 			conversion.png.threads = 1;
-			std::string line = Convert(calls, conversion);
-			if (line.empty())
+			std::string done, detail;
+			std::string line = Convert(roster, conversion, &done, &detail);
+			if (line.empty()) {
 				converted++;
+				if (batchReport == kBatchEveryFile)
+					line = detail + "\ntranslate: wrote " + done;
+			}
 			report(line);
 		}
 	};
@@ -508,6 +680,8 @@ int ConvertBatch(const TranslatorImage& translator,
 		thread.join();
 
 	int failed = (int)total - converted;
+	if (batchReport == kBatchQuiet)
+		return failed > 0 ? 1 : 0;
 	fprintf(stderr, "translate: converted %d of %zu file%s", converted.load(),
 		total, total == 1 ? "" : "s");
 	if (failed > 0)

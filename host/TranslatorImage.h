@@ -6,11 +6,20 @@
 // A translator add-on loaded the way the Translation Kit loads one: by
 // path, its protocol names looked up by name, its tables checked.
 
+#include <DataIO.h>
+#include <Message.h>
+#include <Rect.h>
 #include <TranslatorAddOn.h>
 #include <image.h>
 
 #include <string>
 #include <vector>
+
+// The protocol's functions as the kit calls them, through pointers.
+typedef decltype(&Identify) translator_identify_func;
+typedef decltype(&Translate) translator_translate_func;
+typedef decltype(&MakeConfig) translator_make_config_func;
+typedef decltype(&GetConfigMessage) translator_get_config_message_func;
 
 class TranslatorImage {
 public:

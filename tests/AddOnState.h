@@ -5,7 +5,7 @@
 
 // The add-on's process-wide state as the in-process tests handle it.
 
-#include "Kaviron.h"
+#include "Settings.h"
 
 #include <functional>
 #include <string>

@@ -5,7 +5,7 @@
 
 #include "AddOnState.h"
 #include "ChunkGuard.h"
-#include "fixtures/Streams.h"
+#include "testing/Streams.h"
 #include "fixtures/TestIO.h"
 
 #include <TranslatorAddOn.h>

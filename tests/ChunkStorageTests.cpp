@@ -4,8 +4,8 @@
 // off.
 
 #include "AddOnState.h"
-#include "DirectDecoder.h"
-#include "fixtures/Corpus.h"
+#include "testing/BareDecoder.h"
+#include "testing/Corpus.h"
 #include "fixtures/TemporaryDirectory.h"
 #include "fixtures/TestIO.h"
 
@@ -19,15 +19,15 @@
 namespace {
 
 // All a decode shows, as one comparable text plus the pixels.
-std::string Summary(const DirectDecode& decode)
+std::string Summary(const BareDecode& decode)
 {
 	std::string delays;
 	for (uint32_t delay : decode.delays)
 		delays += std::to_string(delay) + " ";
 	return "result " + std::to_string(decode.result)
 		+ " header " + std::to_string(decode.headerSeen)
-		+ " " + std::to_string(decode.width) + "x"
-		+ std::to_string(decode.height)
+		+ " " + std::to_string(decode.canvas.Width()) + "x"
+		+ std::to_string(decode.canvas.Height())
 		+ " resumes " + std::to_string(decode.resumes)
 		+ " delays " + delays + " error " + decode.error;
 }
@@ -52,11 +52,11 @@ TEST(ChunkStorage, CorpusDecodesTheSameWithoutIt)
 			continue;
 		SCOPED_TRACE(name);
 		Bytes stream = ReadFileBytes(path);
-		EXPECT_EQ(ReadDirectly(stream, true), ReadDirectly(stream, false));
-		DirectDecode stored = DecodeDirectly(stream, 100, true);
-		DirectDecode unstored = DecodeDirectly(stream, 100, false);
+		EXPECT_EQ(BareRead(stream, true), BareRead(stream, false));
+		BareDecode stored = BareDisplay(stream, { 100, true });
+		BareDecode unstored = BareDisplay(stream, { 100, false });
 		EXPECT_EQ(Summary(stored), Summary(unstored));
-		EXPECT_TRUE(stored.pixels == unstored.pixels);
+		EXPECT_TRUE(stored.canvas.RGBA() == unstored.canvas.RGBA());
 		compared++;
 	}
 	EXPECT_EQ(compared + 1, (int)files.size());
@@ -73,13 +73,14 @@ TEST(ChunkStorage, TheDecompressionBombDecodesOnlyWithoutIt)
 	Bytes stream = ReadFileBytes(corpus + "/" + kBetterWithoutStorage);
 	ASSERT_FALSE(stream.empty());
 
-	DirectDecode stored = DecodeDirectly(stream, 100, true);
+	BareDecode stored = BareDisplay(stream, { 100, true });
 	EXPECT_NE(stored.result, MNG_NOERROR);
-	EXPECT_EQ(stored.pixels, Bytes(4, 0));
-	DirectDecode unstored = DecodeDirectly(stream, 100, false);
+	EXPECT_EQ(stored.canvas.RGBA(), Bytes(4, 0));
+	BareDecode unstored = BareDisplay(stream, { 100, false });
 	EXPECT_TRUE(unstored.error.empty()) << unstored.error;
-	ASSERT_EQ(unstored.pixels.size(), 4u);
-	EXPECT_EQ(unstored.pixels[3], 0xFF);
+	Bytes pixels = unstored.canvas.RGBA();
+	ASSERT_EQ(pixels.size(), 4u);
+	EXPECT_EQ(pixels[3], 0xFF);
 
 	// The add-on is the storage-less decoder.
 	ScopedSettings settings(true);

@@ -4,7 +4,7 @@
 // panels share the one option.
 
 #include "AddOnState.h"
-#include "Kaviron.h"
+#include "Settings.h"
 
 #include <CheckBox.h>
 #include <Message.h>

@@ -5,8 +5,8 @@
 // access to g_settings outside g_settings_lock fails the test.
 
 #include "AddOnState.h"
-#include "Kaviron.h"
-#include "fixtures/Streams.h"
+#include "Settings.h"
+#include "testing/Streams.h"
 
 #include <CheckBox.h>
 #include <DataIO.h>

@@ -3,10 +3,10 @@
 // libjpeg, zlib and libmng, so a failing test elsewhere never stems from a
 // fixture that builds something else than it says.
 
-#include "DirectDecoder.h"
+#include "testing/BareDecoder.h"
 #include "fixtures/Process.h"
 #include "fixtures/Reference.h"
-#include "fixtures/Streams.h"
+#include "testing/Streams.h"
 #include "fixtures/TestIO.h"
 
 #include <gtest/gtest.h>
@@ -239,10 +239,10 @@ TEST(FixtureJNG, JPEGAndAlphaAreWhatLibmngShows)
 					: 40 + x * 9 + y * 3);
 			}
 		}
-		DirectDecode decode = DecodeDirectly(parts.stream);
+		BareDecode decode = BareDisplay(parts.stream, { 1000, true });
 		ASSERT_EQ(decode.error, "");
 		EXPECT_EQ(decode.imageType, mng_it_jng);
-		EXPECT_EQ(decode.pixels, expected);
+		EXPECT_EQ(decode.canvas.RGBA(), expected);
 	}
 }
 
@@ -266,16 +266,18 @@ TEST(FixtureMNG, AnimationsAskForTheirDelays)
 	};
 	for (const AnimationCase& entry : kCases) {
 		SCOPED_TRACE(entry.what);
-		DirectDecode decode = DecodeDirectly(entry.stream);
+		BareDecode decode = BareDisplay(entry.stream, { 1000, true });
 		EXPECT_EQ(decode.error, "");
 		EXPECT_EQ(decode.imageType, mng_it_mng);
 		EXPECT_EQ(decode.delays, entry.delays);
 		std::array<uint8_t, 3> last = FrameColour(entry.frames - 1);
-		EXPECT_EQ(Bytes(decode.pixels.begin(), decode.pixels.begin() + 4),
+		Bytes pixels = decode.canvas.RGBA();
+		EXPECT_EQ(Bytes(pixels.begin(), pixels.begin() + 4),
 			Bytes({ last[0], last[1], last[2], 0xFF }));
 	}
 
-	DirectDecode looping = DecodeDirectly(LoopingMNG(4, 3, 2, 100), 100);
+	BareDecode looping = BareDisplay(LoopingMNG(4, 3, 2, 100),
+		{ 100, true });
 	EXPECT_EQ(looping.error, "");
 	EXPECT_EQ(looping.resumes, 100);
 	EXPECT_EQ(looping.delays.size(), 101u);
@@ -290,15 +292,17 @@ TEST(FixtureMNG, DeltaOrderStreamIsValidWithoutChunkStorage)
 	ChunkPlace order = FindChunk(stream, "ORDR");
 	ASSERT_TRUE(order.found);
 	EXPECT_EQ(order.length, 500u);
-	EXPECT_EQ(ReadDirectly(stream, false), MNG_NOERROR);
-	DirectDecode decode = DecodeDirectly(stream, 1000, false);
+	EXPECT_EQ(BareRead(stream, false), MNG_NOERROR);
+	BareDecode decode = BareDisplay(stream, { 1000, false });
 	EXPECT_EQ(decode.error, "");
 }
 
 TEST(FixtureStreams, ForeignStreamsAreRefused)
 {
-	EXPECT_EQ(DecodeDirectly(TinyGIF()).result, MNG_INVALIDSIG);
-	EXPECT_NE(DecodeDirectly(EmptyStream()).result, MNG_NOERROR);
+	EXPECT_EQ(BareDisplay(TinyGIF(), { 1000, true }).result,
+		MNG_INVALIDSIG);
+	EXPECT_NE(BareDisplay(EmptyStream(), { 1000, true }).result,
+		MNG_NOERROR);
 }
 
 TEST(FixtureIO, CountingInputCountsWhatItsUserDoes)

@@ -3,9 +3,9 @@
 // leaves alone (the stream's position, outInfo on refusal, standard output).
 
 #include "AddOnState.h"
-#include "DirectDecoder.h"
-#include "fixtures/Corpus.h"
-#include "fixtures/Streams.h"
+#include "testing/BareDecoder.h"
+#include "testing/Corpus.h"
+#include "testing/Streams.h"
 #include "fixtures/TemporaryDirectory.h"
 #include "fixtures/TestIO.h"
 
@@ -309,7 +309,7 @@ TEST(Identify, SurvivesTheDecodersChunkStorageOverflow)
 	// after a DHDR, and 4096 records abort the process; the add-on turns the
 	// storage off, so the stream reads through.
 	ScopedSettings settings(false);
-	EXPECT_DEATH(ReadDirectly(DeltaOrderMNG(4096), true), "");
+	EXPECT_DEATH(BareRead(DeltaOrderMNG(4096), true), "");
 	for (int records : { 64, 4096 }) {
 		SCOPED_TRACE(records);
 		EXPECT_EXIT((IdentifyBytes(DeltaOrderMNG(records)), _exit(0)),

@@ -3,10 +3,10 @@
 // an animation becomes, and what it refuses.
 
 #include "AddOnState.h"
-#include "DirectDecoder.h"
-#include "fixtures/Paths.h"
+#include "testing/BareDecoder.h"
+#include "testing/Paths.h"
 #include "fixtures/Reference.h"
-#include "fixtures/Streams.h"
+#include "testing/Streams.h"
 #include "fixtures/TemporaryDirectory.h"
 #include "fixtures/TestIO.h"
 
@@ -216,7 +216,7 @@ TEST(Translate, AnAnimationBecomesThePictureAfterItsWaits)
 	for (int frames : { 2, 3, 7 }) {
 		SCOPED_TRACE(frames);
 		Bytes mng = AnimatedMNG(5, 4, frames, 250, 100);
-		DirectDecode direct = DecodeDirectly(mng, 1000);
+		BareDecode direct = BareDisplay(mng, { 1000, true });
 		ASSERT_EQ(direct.delays.size(), (size_t)frames);
 		Translation result = TranslateBytes(mng);
 		ExpectCanvas(result, 5, 4);
@@ -229,12 +229,12 @@ TEST(Translate, AnAnimationOfThreeWaitsIsResumedToItsEnd)
 {
 	ScopedSettings settings(false);
 	Bytes mng = AnimatedMNG(3, 3, 3, 40);
-	DirectDecode direct = DecodeDirectly(mng, 1000);
+	BareDecode direct = BareDisplay(mng, { 1000, true });
 	ASSERT_EQ(direct.delays.size(), 3u);
 	ASSERT_EQ(direct.resumes, 3);
 	Translation result = TranslateBytes(mng);
 	ExpectCanvas(result, 3, 3);
-	EXPECT_EQ(result.rgba(), direct.pixels);
+	EXPECT_EQ(result.rgba(), direct.canvas.RGBA());
 	EXPECT_EQ(result.rgba(), Solid(3, 3, FrameColour(2)));
 }
 
@@ -246,13 +246,13 @@ TEST(Translate, AnEndlessAnimationStopsAfter100Resumes)
 	for (int frames : { 3, 7 }) {
 		SCOPED_TRACE(frames);
 		Bytes mng = LoopingMNG(3, 3, frames, 40);
-		DirectDecode exact = DecodeDirectly(mng, 100);
+		BareDecode exact = BareDisplay(mng, { 100, true });
 		ASSERT_EQ(exact.resumes, 100);
-		ASSERT_NE(DecodeDirectly(mng, 99).pixels, exact.pixels);
-		ASSERT_NE(DecodeDirectly(mng, 101).pixels, exact.pixels);
+		ASSERT_NE(BareDisplay(mng, { 99, true }).canvas.RGBA(), exact.canvas.RGBA());
+		ASSERT_NE(BareDisplay(mng, { 101, true }).canvas.RGBA(), exact.canvas.RGBA());
 		Translation result = TranslateBytes(mng);
 		ExpectCanvas(result, 3, 3);
-		EXPECT_EQ(result.rgba(), exact.pixels);
+		EXPECT_EQ(result.rgba(), exact.canvas.RGBA());
 	}
 }
 
@@ -291,7 +291,7 @@ TEST(Translate, AShortPNGIsPaintedWhole)
 	PNGImage image(16, 51, kPNGGrey, 8);
 	image.generator = Pattern;
 	Bytes png = PNGStream(image);
-	DirectDecode direct = DecodeDirectly(png, 100);
+	BareDecode direct = BareDisplay(png, { 100, true });
 	EXPECT_GE(direct.resumes, 1);
 	Translation result = TranslateBytes(png);
 	ExpectCanvas(result, 16, 51);
@@ -305,9 +305,9 @@ TEST(Translate, PNGPixelsAgreeWithLibpng)
 	// Without a gAMA chunk the decoder corrects no gamma, so its 8-bit
 	// samples are libpng's; 16-bit samples keep their high byte, as
 	// png_set_strip_16 does. Palettes and transparency come out as RGBA.
-	// Interlaced images here use the filters that do not look at the row
-	// above: with the others this libmng gets the last byte of some rows
-	// wrong (BuiltLibmng.InterlacedPassesMayStartOnAStaleLastByte).
+	// Interlaced images with the filters that look at the row above show
+	// that each pass starts from a cleared row
+	// (BuiltLibmng.InterlacedImagesDecodeAsLibpngDoesWithEveryFilter).
 	ScopedSettings settings(true);
 	struct Case {
 		const char* name;
@@ -332,6 +332,9 @@ TEST(Translate, PNGPixelsAgreeWithLibpng)
 		{ "RGB 8 interlaced", kPNGRGB, 8, true, 0 },
 		{ "RGBA 8 interlaced", kPNGRGBA, 8, true, 1 },
 		{ "RGBA 16 interlaced, Paeth", kPNGRGBA, 16, true, 4 },
+		{ "RGB 8 interlaced, Up", kPNGRGB, 8, true, 2 },
+		{ "RGBA 8 interlaced, Average", kPNGRGBA, 8, true, 3 },
+		{ "grey+alpha 8 interlaced, Paeth", kPNGGreyAlpha, 8, true, 4 },
 		{ "grey 1 interlaced", kPNGGrey, 1, true, 0 },
 	};
 	std::vector<std::array<uint8_t, 3>> palette;

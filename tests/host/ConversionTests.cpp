@@ -9,7 +9,7 @@
 
 #include "AddOnState.h"
 #include "fixtures/Reference.h"
-#include "fixtures/Streams.h"
+#include "testing/Streams.h"
 #include "fixtures/TemporaryDirectory.h"
 
 #include <DataIO.h>
@@ -134,6 +134,8 @@ struct FlowCase {
 							// "" for none
 	int identifies;
 	int translates;			// -1: either way
+	bool pngHint = false;	// the refusal's line is followed by the hint
+							// on turning PNG reading on
 };
 
 TEST(ConversionFlow, OnlyWhatIdentifyAcceptsYieldsAnOutput)
@@ -154,7 +156,7 @@ TEST(ConversionFlow, OnlyWhatIdentifyAcceptsYieldsAnOutput)
 			"no translator accepts this file", 1, 0 },
 		{ "a PNG with the option off: Translate never starts",
 			CountedIdentify, CountedTranslate, PNGStream(PNGImage(4, 4)),
-			kFormatBits, "no translator accepts this file", 1, 0 },
+			kFormatBits, "no translator accepts this file", 1, 0, true },
 		{ "cut short", CountedIdentify, CountedTranslate,
 			Truncated(picture, 80), kFormatPng,
 			"no translator accepts this file", 1, -1 },
@@ -192,7 +194,13 @@ TEST(ConversionFlow, OnlyWhatIdentifyAcceptsYieldsAnOutput)
 			EXPECT_EQ(g_translates, test.translates);
 		}
 		if (test.failure[0] != '\0') {
-			EXPECT_EQ(line, "translate: " + input + ": " + test.failure);
+			std::string expected = "translate: " + input + ": " + test.failure;
+			if (test.pngHint) {
+				expected += "\ntranslate: PNG files are read only when the"
+					" option \"Handle PNG files also?\" is on; turn it on with"
+					" 'translate --config'";
+			}
+			EXPECT_EQ(line, expected);
 			EXPECT_EQ(DirectoryListing(files.Path()), "in.mng");
 			continue;
 		}

@@ -5,7 +5,7 @@
 #include "PngWriter.h"
 
 #include "AddOnState.h"
-#include "fixtures/Corpus.h"
+#include "testing/Corpus.h"
 #include "fixtures/Reference.h"
 #include "fixtures/TemporaryDirectory.h"
 

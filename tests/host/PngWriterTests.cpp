@@ -8,7 +8,7 @@
 #include "PngForm.h"
 
 #include "fixtures/Reference.h"
-#include "fixtures/Streams.h"
+#include "testing/Streams.h"
 
 #include <DataIO.h>
 #include <GraphicsDefs.h>

@@ -2,7 +2,7 @@
 // The add-on launched as a program: its about box, how it waits for the
 // button, and that it leaves the settings file alone.
 
-#include "fixtures/Paths.h"
+#include "testing/Paths.h"
 #include "fixtures/Process.h"
 #include "fixtures/TemporaryDirectory.h"
 
@@ -152,7 +152,17 @@ TEST(DirectLaunch, ReadsTheSettingsFileButNeverWritesIt)
 		EXPECT_NE(outcome.output.find(kAboutText), std::string::npos);
 		EXPECT_EQ(outcome.errors, entry.errors);
 
-		EXPECT_EQ(Snapshot(home.Path()), before);
+		std::map<std::string, std::string> after = Snapshot(home.Path());
+		if (!entry.configDirectory) {
+			// An empty home gains the settings directory every account has
+			// on the platform, with nothing in it; the home's time changes
+			// with it.
+			EXPECT_EQ(DirectoryListing(config), "");
+			after.erase("/.config");
+			after.erase(".");
+			before.erase(".");
+		}
+		EXPECT_EQ(after, before);
 		EXPECT_EQ(FileContent(file),
 			entry.settings != NULL ? entry.settings : kAbsentFile);
 	}

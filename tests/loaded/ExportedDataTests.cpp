@@ -2,7 +2,7 @@
 // The add-on's exported data, read as the Translation Kit reads it: through
 // dlopen and dlsym, with the sizes the image declares for its symbols.
 
-#include "fixtures/Paths.h"
+#include "testing/Paths.h"
 #include "fixtures/TemporaryDirectory.h"
 #include "fixtures/TestIO.h"
 

@@ -2,7 +2,7 @@
 // The host's --info: what it prints of the add-on, and how it refuses
 // add-ons whose exported data is missing or malformed.
 
-#include "fixtures/Paths.h"
+#include "testing/Paths.h"
 #include "fixtures/Process.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // The host interrupted in the middle of a batch: no temporary file stays.
 
-#include "fixtures/Paths.h"
+#include "testing/Paths.h"
 #include "fixtures/Process.h"
-#include "fixtures/Streams.h"
+#include "testing/Streams.h"
 #include "fixtures/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
