@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 
 enum RegressionTarget {
 	kImageTargets,		// Identify and Translate, the option off and on,
-						// and Translate with the CRCs repaired
+						// Translate with the CRCs repaired, and Play
 	kSettingsTarget
 };
 
@@ -241,6 +241,7 @@ void RunImageTargets(const Bytes& data)
 		FuzzTranslate(bytes, data.size(), handlePNG);
 	}
 	FuzzTranslateWithCRCs(bytes, data.size(), true);
+	FuzzPlay(bytes, data.size());
 }
 
 void RunSettingsTarget(const Bytes& data)

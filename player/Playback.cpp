@@ -127,13 +127,11 @@ public:
 								mng_chunkid chunk, mng_pchar text);
 
 private:
-	// Why the playback stops, as far as it is its own doing.
+	// Why the player stopped the decoder, when it did.
 	enum Stop {
 		kNotStopping,
-		kStopPassEnded,	// the decoder was stopped at the second pass
-		kStopWork,		// the decoder was stopped for its work
-		kStopFrames,
-		kStopSink
+		kStopPassEnded,	// rather than let it replay a pass without waits
+		kStopWork		// at the work ceiling
 	};
 
 			bool			_Open();
@@ -156,7 +154,6 @@ private:
 			bool			fHasShown;
 			uint64			fShownStart;
 			PlaybackRect	fShownChanged;
-			bool			fCanvasRefused;
 
 			uint64			fClock;
 			uint32			fTimer;			// the last wait asked for
@@ -168,8 +165,9 @@ private:
 			uint32			fTermIterations;
 			bool			fLoopEntered;
 			uint32			fWaitsAtLoop;
-			// Once the first pass has ended the decoder paints on a row of
-			// its own: fLive keeps the pass's last canvas.
+			// Once the first pass has ended the decoder paints on
+			// fScratchRow, one row for every line: fLive keeps the pass's
+			// last canvas.
 			bool			fPassEnded;
 			bool			fEndedInLoop;
 			bool			fSecondPassPainted;
@@ -263,7 +261,6 @@ Player::Player(BPositionIO* source, const FrameSink& sink,
 	fHandle(MNG_NULL),
 	fHasShown(false),
 	fShownStart(0),
-	fCanvasRefused(false),
 	fClock(0),
 	fTimer(0),
 	fWaits(0),
@@ -343,11 +340,8 @@ void Player::_Play()
 	for (;;) {
 		g_refuse_memory = false;
 		if (!fLive.IsAllocated()) {
-			if (!fHasError) {
-				fResult.error = fCanvasRefused
-					? "no canvas for the stream's header"
-					: "the stream has no header";
-			}
+			if (!fHasError)
+				fResult.error = "the stream has no header";
 			return;
 		}
 		bool waiting = result == MNG_NEEDTIMERWAIT && fStop == kNotStopping;
@@ -433,12 +427,16 @@ mng_bool Player::TakeHeader(mng_uint32 width, mng_uint32 height)
 		return fLive.Width() == width && fLive.Height() == height
 			? MNG_TRUE : MNG_FALSE;
 	}
-	uint64 bytes = (uint64)width * height * 4;
-	if (width == 0 || height == 0 || bytes > kMaxPlaybackCanvasBytes
+	// The pixel count cannot wrap in 64 bits, and calloc refuses a size
+	// that would.
+	if (width == 0 || height == 0
 		|| mng_set_canvasstyle(fHandle, MNG_CANVAS_BGRA8) != MNG_NOERROR
 		|| !fLive.Allocate(width, height)
 		|| (fScratchRow = static_cast<uint8*>(calloc(width, 4))) == NULL) {
-		fCanvasRefused = true;
+		// The decoder's report of the refusal would not say why.
+		fHasError = true;
+		fResult.error = "no canvas of " + std::to_string(width) + " x "
+			+ std::to_string(height) + " pixels";
 		return MNG_FALSE;
 	}
 	fResult.width = width;

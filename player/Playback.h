@@ -49,9 +49,6 @@ const uint64 kMaxPlaybackTime = 24ULL * 60 * 60 * 1000;
 const uint64 kMaxPlaybackWork = 1ULL << 30;
 const uint64 kMinPlaybackRowWork = 1024;
 
-// The largest canvas, in bytes at 4 a pixel: that of the add-on's bitmap.
-const uint64 kMaxPlaybackCanvasBytes = INT32_MAX;
-
 // A rectangle of the canvas: columns left to right - 1, rows top to
 // bottom - 1. Empty when right <= left or bottom <= top.
 struct PlaybackRect {
@@ -64,8 +61,9 @@ struct PlaybackRect {
 };
 
 // One frame as the sink receives it. bits, and everything it points to,
-// is valid only during the sink's call: the playback holds two canvases,
-// the one the decoder paints and this frame's copy, and overwrites the copy
+// is valid only during the sink's call: the playback holds two canvases of
+// the stream's size (libmng's largest is 10000 x 10000 pixels, 400 MB), the
+// one the decoder paints and this frame's copy, and overwrites the copy
 // with the next frame. A sink that needs the previous frame does not need a
 // copy of its own for changed rectangles: changed is exactly the rectangle
 // in which this frame differs from the one before.
@@ -131,8 +129,9 @@ struct PlaybackResult {
 	uint64 playTime = 0;		// the frames' durations together, in ms
 	uint32 width = 0;			// the canvas; 0 when none was made
 	uint32 height = 0;
-	// The decoder's first problem (libmng's error code and its words), for
-	// kPlaybackFault and kPlaybackRefused; 0 and empty otherwise.
+	// The first problem, for kPlaybackFault and kPlaybackRefused: libmng's
+	// error code (0 when the problem is the playback's own) and words for
+	// it; 0 and empty for the other ends.
 	int32 errorCode = 0;
 	std::string error;
 	// The most canvases the playback held at once: 2 once a frame was shown.

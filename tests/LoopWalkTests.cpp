@@ -27,6 +27,15 @@ Bytes TinyMNG(const Bytes& body)
 	return MNGStream(MNGHeader(), body);
 }
 
+// 2000 chunks of 14 bytes: more than the walk's first blocks.
+Bytes ManySmallChunks()
+{
+	Bytes chunks;
+	for (int i = 0; i < 2000; i++)
+		PutBytes(chunks, TEXTChunk("k", "v"));
+	return chunks;
+}
+
 // The walk's answer over the whole stream, from its start.
 EndlessLoop Walk(const Bytes& stream, bool* readable = NULL)
 {
@@ -137,12 +146,8 @@ TEST(LoopWalk, WalksOnlyWhatTheDecoderReads)
 
 TEST(LoopWalk, StartsWhereTheStreamIsAndLeavesItThere)
 {
-	// Many small chunks before the loop, across the walk's blocks.
-	Bytes before;
-	for (int i = 0; i < 2000; i++)
-		PutBytes(before, TEXTChunk("k", "v"));
-	Bytes mng = TinyMNG(Join({ before, LOOPChunk(0, kForever), Frames(1),
-		ENDLChunk(0) }));
+	Bytes mng = TinyMNG(Join({ ManySmallChunks(), LOOPChunk(0, kForever),
+		Frames(1), ENDLChunk(0) }));
 	Bytes prefix = TextBytes("not ours");
 	Bytes stream = Join({ prefix, mng });
 	BMemoryIO input(stream.data(), stream.size());
@@ -158,11 +163,8 @@ TEST(LoopWalk, StartsWhereTheStreamIsAndLeavesItThere)
 TEST(LoopWalk, SaysWhenTheStreamCannotBeReadAtAPosition)
 {
 	// At its signature, or at the LOOP, well after the first block read.
-	Bytes text;
-	for (int i = 0; i < 2000; i++)
-		PutBytes(text, TEXTChunk("k", "v"));
-	Bytes stream = TinyMNG(Join({ text, LOOPChunk(0, kForever), Frames(1),
-		ENDLChunk(0) }));
+	Bytes stream = TinyMNG(Join({ ManySmallChunks(), LOOPChunk(0, kForever),
+		Frames(1), ENDLChunk(0) }));
 	off_t loopStart = FindChunk(stream, "LOOP").start;
 	ASSERT_GT(loopStart, 4 * 4096);
 	for (off_t failFrom : { (off_t)0, loopStart }) {

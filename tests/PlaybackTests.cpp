@@ -406,7 +406,7 @@ TEST(Playback, AFaultKeepsTheFramesBefore)
 
 TEST(Playback, RefusesWhatItCannotPlay)
 {
-	MNGHeader huge = Header(40000, 40000);
+	MNGHeader huge = Header(10001, 1);
 	struct Case {
 		const char* name;
 		Bytes stream;
@@ -415,7 +415,8 @@ TEST(Playback, RefusesWhatItCannotPlay)
 		{ "a GIF", TinyGIF() },
 		{ "a PNG signature alone", PNGSignature() },
 		{ "an MNG cut in its header", Truncated(AnimatedMNG(3, 3, 2, 40), 20) },
-		{ "a canvas of 6.4 GB", MNGStream(huge, FrameRun(1, 1, 1, 40)) },
+		{ "wider than libmng's 10000", MNGStream(huge, FrameRun(1, 1, 1, 40)) },
+		{ "no canvas at all", MNGStream(Header(0, 0), FrameRun(1, 1, 1, 40)) },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -425,6 +426,7 @@ TEST(Playback, RefusesWhatItCannotPlay)
 		EXPECT_NE(recording.result.error, "");
 		EXPECT_EQ(recording.result.peakCanvases, 0);
 	}
+	EXPECT_EQ(Record(cases[5].stream).result.error, "no canvas of 0 x 0 pixels");
 
 	// The loops are found with ReadAt.
 	ForwardOnlyInput forward(AnimatedMNG(3, 3, 2, 40));
