@@ -9,8 +9,9 @@
 // virtual clock: nothing waits; the clock jumps by each delay the decoder
 // asks for. A JNG or a PNG is one frame, played once.
 //
-// A frame is a canvas the decoder showed at one of its waits that differs
-// from the frame before it. The decoder shows nothing between its waits:
+// A frame is a canvas the decoder showed at one of its waits (or where the
+// playback ends) that differs from the frame before it. The decoder shows
+// nothing between its waits:
 // an MNG frame of no delay is painted over before it is shown, and is not a
 // frame of its own; waits over an unchanged canvas lengthen the frame shown.
 // A frame lasts until the next frame is shown, the last one until the
@@ -21,8 +22,9 @@
 // Where it stops:
 // - at the end of the stream;
 // - after the first pass of a repeating animation (a repeating TERM, finite
-//   or endless, or a LOOP with an endless count): the frames of that pass,
-//   the last one lasting until the second pass would show its first;
+//   or endless, whose pass ends at MEND; or a LOOP with an endless count,
+//   whose pass ends at its ENDL): the frames of that pass, the last one
+//   lasting until the second pass would show its first;
 // - at a ceiling: kMaxPlaybackFrames frames, kMaxPlaybackTime of virtual
 //   time, or kMaxPlaybackWork of decoder work between two waits;
 // - at a decoder fault: the frames shown before it are kept, and the canvas
@@ -43,9 +45,10 @@ const uint64 kMaxPlaybackTime = 24ULL * 60 * 60 * 1000;
 
 // The most work the decoder may do between two of its waits, in pixels of
 // the canvas rows it is handed, each row counting as at least
-// kMinPlaybackRowWork: about a second of painting. A stream that paints on
-// and on without asking for time (frames without delays in a loop) is
-// stopped there.
+// kMinPlaybackRowWork: ten repaints of libmng's largest canvas, a few
+// seconds of painting (1000 repaints of 1000 x 1000 pixels take about 4 s
+// here). A stream that paints on and on without asking for time (frames
+// without delays in a loop) is stopped there.
 const uint64 kMaxPlaybackWork = 1ULL << 30;
 const uint64 kMinPlaybackRowWork = 1024;
 
@@ -64,7 +67,8 @@ struct PlaybackRect {
 // is valid only during the sink's call: the playback holds two canvases of
 // the stream's size (libmng's largest is 10000 x 10000 pixels, 400 MB), the
 // one the decoder paints and this frame's copy, and overwrites the copy
-// with the next frame. A sink that needs the previous frame does not need a
+// with the next frame. (libmng itself keeps every image it has read, to
+// replay loops: its memory grows with the stream, not with the frames.) A sink that needs the previous frame does not need a
 // copy of its own for changed rectangles: changed is exactly the rectangle
 // in which this frame differs from the one before.
 struct Frame {
@@ -120,6 +124,8 @@ enum PlaybackEnd {
 //   LOOP are in the pass too.
 // - A LOOP with any other count is played out: its repetitions are frames,
 //   and the play count does not change.
+// The count is the stream's whatever the end; the frames are one whole
+// pass only for kPlaybackComplete and kPlaybackPassComplete.
 const uint32 kPlayForever = 0;
 
 struct PlaybackResult {
