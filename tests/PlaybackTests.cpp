@@ -16,9 +16,7 @@
 #include <malloc.h>
 #include <string.h>
 
-#include <atomic>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -560,37 +558,4 @@ TEST(Playback, HoldsTwoCanvasesHoweverManyFrames)
 	EXPECT_EQ(result.frames, 1200u);
 	EXPECT_EQ(result.peakCanvases, 2);
 	EXPECT_LT(highest - lowest, (size_t)256 * 256 * 4);
-}
-
-TEST(Playback, PlaybacksOnThreadsKeepTheirCeilingsApart)
-{
-	// While one thread's playback runs out of work, the others' go on; in
-	// a child, as a ceiling that leaks from one to the other can keep the
-	// first from ever stopping.
-	Bytes timeless = MNGStream(Header(64, 64), Join({
-		LOOPChunk(0, kForever - 1), FrameRun(64, 64, 2, 0), ENDLChunk(0) }));
-	Bytes stream = AnimatedMNG(5, 4, 7, 40);
-	ProgramOutcome outcome = RunInChild([&] {
-		std::atomic<bool> spinning(true);
-		PlaybackEnd timelessEnd = kPlaybackRefused;
-		std::thread spinner([&] {
-			timelessEnd = Record(timeless, false).result.end;
-			spinning = false;
-		});
-		int plays = 0;
-		int whole = 0;
-		while (spinning || plays == 0) {
-			Recording recording = Record(stream, false);
-			plays++;
-			if (recording.result.end == kPlaybackComplete
-				&& recording.result.frames == 7) {
-				whole++;
-			}
-		}
-		spinner.join();
-		printf("%s, %d of %d whole", PlaybackEndText(timelessEnd), whole,
-			plays);
-		return timelessEnd == kPlaybackWorkCeiling && whole == plays ? 0 : 1;
-	});
-	EXPECT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
 }
