@@ -9,18 +9,28 @@ MAKEFLAGS += --no-print-directory
 BUILD := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test bench fuzz fuzz-run clean
+.PHONY: all deps configure build programs run test install package bench fuzz fuzz-run clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -Wno-dev >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# What `make run` and `make install` need, and nothing more: the kits,
+# libmng, the add-on, the direct launch, the host, the sample and the
+# manual pages and the changelog.
+PROGRAMS := Kaviron KavironApp translate sample docs
+
+programs: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
+
+run: programs
 	@$(BUILD)/translate --info
 	@echo
 	@$(BUILD)/translate $(BUILD)/sample.mng $(BUILD)/sample.png
@@ -28,6 +38,16 @@ run: build
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Installs under PREFIX (DESTDIR in front of it, when given).
+PREFIX := /usr/local
+
+install: programs
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, in build/package/.
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 # The benchmarks; never part of `make test`. BENCH_ARGS goes to Google
 # Benchmark, e.g. BENCH_ARGS=--benchmark_filter=Translate.

@@ -25,18 +25,36 @@ if(KAVIRON_USE_SYSTEM_LIBMNG)
   return()
 endif()
 
+# Debian's source, as unpacked (with Debian's patches), stays untouched in
+# libmng-debian; libmng-src, which is compiled, is a copy of it with the
+# project's own series (patches/libmng/*.patch, in name order) applied, made
+# anew whenever the series changes.
+set(LIBMNG_PRISTINE_DIR "${CMAKE_BINARY_DIR}/libmng-debian")
 set(LIBMNG_SOURCE_DIR "${CMAKE_BINARY_DIR}/libmng-src")
-if(NOT EXISTS "${LIBMNG_SOURCE_DIR}/libmng.h")
+if(NOT EXISTS "${LIBMNG_PRISTINE_DIR}/libmng.h")
   message(STATUS "Fetching Debian's libmng source package")
   execute_process(
     COMMAND "${PROJECT_SOURCE_DIR}/scripts/fetch-libmng.sh"
-            "${CMAKE_BINARY_DIR}/apt" "${LIBMNG_SOURCE_DIR}"
+            "${CMAKE_BINARY_DIR}/apt" "${LIBMNG_PRISTINE_DIR}"
     RESULT_VARIABLE fetch_result)
   if(NOT fetch_result EQUAL 0)
     message(FATAL_ERROR
       "Could not fetch libmng's source package. Configure with "
       "-DKAVIRON_USE_SYSTEM_LIBMNG=ON to use the system's libmng instead.")
   endif()
+endif()
+
+file(GLOB LIBMNG_PATCHES CONFIGURE_DEPENDS
+  "${PROJECT_SOURCE_DIR}/patches/libmng/*.patch")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${LIBMNG_PATCHES} "${PROJECT_SOURCE_DIR}/scripts/patch-libmng.sh")
+execute_process(
+  COMMAND "${PROJECT_SOURCE_DIR}/scripts/patch-libmng.sh"
+          "${LIBMNG_PRISTINE_DIR}" "${PROJECT_SOURCE_DIR}/patches/libmng"
+          "${LIBMNG_SOURCE_DIR}"
+  RESULT_VARIABLE patch_result)
+if(NOT patch_result EQUAL 0)
+  message(FATAL_ERROR "libmng's patch series does not apply (see above)")
 endif()
 
 set(LIBMNG_SOURCES

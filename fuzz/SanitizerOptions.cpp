@@ -18,14 +18,11 @@ const char* __ubsan_default_options()
 	return "print_stacktrace=1:halt_on_error=1";
 }
 
-// Leaks of libmng's own, out of the add-on's reach; each names the input
-// that shows it. Remove a line once its leak is mended.
+// Leaks of libmng's own, out of the add-on's reach, each with the input
+// that shows it, until it is mended. Mended in patches/libmng: none left.
 const char* __lsan_default_suppressions()
 {
-	// A delta image (DHDR) that adds or replaces a block leaks the row
-	// buffer libmng allocates while displaying it (regression row
-	// DeltaBlockRowBuffer).
-	return "leak:mng_init_rowproc\n";
+	return "";
 }
 
 }

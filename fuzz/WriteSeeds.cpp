@@ -1,8 +1,10 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // Writes the seed inputs into two directories, images/ and settings/, below
 // the directory given, for the fuzzers to start from and the replay
-// binaries to run over.
+// binaries to run over; and the regression table's image inputs into a
+// third, regressions/ (NAME.mng), for the fuzzers and bench/robustness.sh.
 
+#include "Regressions.h"
 #include "Seeds.h"
 
 #include <stdio.h>
@@ -38,6 +40,19 @@ bool WriteAll(const std::filesystem::path& directory,
 	return true;
 }
 
+// The image rows of the regression table, by name.
+std::vector<NamedInput> RegressionInputs()
+{
+	std::vector<NamedInput> inputs;
+	for (const Regression& regression : Regressions()) {
+		if (regression.target == kImageTargets) {
+			inputs.push_back(NamedInput{ std::string(regression.name) + ".mng",
+				RegressionInput(regression) });
+		}
+	}
+	return inputs;
+}
+
 }	// namespace
 
 
@@ -49,5 +64,6 @@ int main(int argc, char** argv)
 	}
 	std::filesystem::path directory(argv[1]);
 	return WriteAll(directory / "images", ImageSeeds())
-		&& WriteAll(directory / "settings", SettingsSeeds()) ? 0 : 1;
+		&& WriteAll(directory / "settings", SettingsSeeds())
+		&& WriteAll(directory / "regressions", RegressionInputs()) ? 0 : 1;
 }

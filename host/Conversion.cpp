@@ -2,6 +2,8 @@
 
 #include "Conversion.h"
 
+#include "Identification.h"
+#include "Input.h"
 #include "OutputFile.h"
 #include "PngWriter.h"
 #include "Streams.h"
@@ -24,18 +26,23 @@ namespace {
 int sPictureOutput = STDOUT_FILENO;
 
 // Remembers the first failed write of the stream it passes writes to, so
-// that a refusal can be told apart from a full disk.
+// that a refusal can be told apart from a full disk, and the first bytes
+// written, so that the header of what went to a file need not be read back
+// (a device or a FIFO cannot give it back).
 class RecordingOutput : public BPositionIO {
 public:
 	explicit RecordingOutput(BPositionIO* target)
-		: fTarget(target), fWriteStatus(B_OK) {}
+		: fTarget(target), fWriteStatus(B_OK), fHeaderLength(0) {}
 
 	status_t WriteStatus() const { return fWriteStatus; }
+	const uint8* Header() const { return fHeader; }
+	size_t HeaderLength() const { return fHeaderLength; }
 
 	ssize_t Write(const void* buffer, size_t size) override
 	{
 		size_t done = 0;
 		status_t status = WriteAll(fTarget, buffer, size, &done);
+		_Keep(buffer, done);
 		return _Record(status, done);
 	}
 	ssize_t ReadAt(off_t position, void* buffer, size_t size) override
@@ -62,8 +69,18 @@ private:
 		return done > 0 || status == B_OK ? (ssize_t)done : (ssize_t)status;
 	}
 
+	void _Keep(const void* buffer, size_t size)
+	{
+		size_t room = sizeof(fHeader) - fHeaderLength;
+		size_t take = size < room ? size : room;
+		memcpy(fHeader + fHeaderLength, buffer, take);
+		fHeaderLength += take;
+	}
+
 	BPositionIO* fTarget;
 	status_t fWriteStatus;
+	uint8 fHeader[sizeof(TranslatorBitmap)];
+	size_t fHeaderLength;
 };
 
 // Standard output as a stream, for pictures written to "-".
@@ -126,6 +143,7 @@ std::string StatusText(status_t status)
 		case B_CROSS_DEVICE_LINK: return "cross-device link";
 		case B_LINK_LIMIT: return "too many levels of symbolic links";
 		case B_BUSTED_PIPE: return "broken pipe";
+		case B_DEVICE_NOT_FOUND: return "no such device or address";
 		case B_NO_TRANSLATOR: return "no translator accepts this file";
 		default: {
 			char text[32];
@@ -140,52 +158,27 @@ void SetPictureOutput(int descriptor)
 	sPictureOutput = descriptor;
 }
 
-int IdentifyFiles(const TranslatorImage& translator,
-	const std::vector<std::string>& files)
-{
-	int result = 0;
-	for (const std::string& path : files) {
-		BFile file(path.c_str(), B_READ_ONLY);
-		if (file.InitCheck() != B_OK) {
-			fprintf(stderr, "%s\n", Line(path, "cannot read: "
-				+ StatusText(file.InitCheck())).c_str());
-			result = 1;
-			continue;
-		}
-		translator_info info = {};
-		if (translator.Identify()(&file, NULL, NULL, &info, 0) != B_OK) {
-			fprintf(stderr, "%s\n",
-				Line(path, "no translator accepts this file").c_str());
-			result = 1;
-			continue;
-		}
-		printf("%s: type %s  group %s  quality %.2f  capability %.2f  "
-			"name \"%s\"  MIME %s\n", path.c_str(), FourCC(info.type).c_str(),
-			FourCC(info.group).c_str(), info.quality, info.capability,
-			info.name, info.MIME);
-	}
-	fflush(stdout);
-	return result;
-}
-
-std::string Convert(const TranslatorImage& translator,
-	const Conversion& conversion, std::string* done)
+std::string Convert(const Roster& roster, const Conversion& conversion,
+	std::string* done, std::string* detail)
 {
 	const std::string& input = conversion.input;
 	const std::string& output = conversion.output;
 	bool toStandardOutput = output == "-";
-	if (!toStandardOutput && SameFile(input, output))
+	if (!toStandardOutput && input != "-" && SameFile(input, output))
 		return Line(output, "is the input file; it is never replaced");
 
-	BFile source(input.c_str(), B_READ_ONLY);
-	if (source.InitCheck() != B_OK)
-		return Line(input, "cannot read: " + StatusText(source.InitCheck()));
+	Input reader;
+	status_t openStatus = reader.Open(input);
+	if (openStatus != B_OK)
+		return Line(input, "cannot read: " + StatusText(openStatus));
+	BPositionIO& source = *reader.Stream();
 
 	translator_info info = {};
-	if (translator.Identify()(&source, NULL, NULL, &info, B_TRANSLATOR_BITMAP)
-			!= B_OK) {
-		return Line(input, "no translator accepts this file");
-	}
+	const Roster::Member* chosen = roster.Identify(&source,
+		B_TRANSLATOR_BITMAP, &info);
+	if (chosen == NULL)
+		return Refusal(input, &reader);
+	const TranslatorImage& translator = *chosen->image;
 	if (source.Seek(0, SEEK_SET) != 0)
 		return Line(input, "cannot read it a second time");
 
@@ -234,14 +227,10 @@ std::string Convert(const TranslatorImage& translator,
 			if (writeStatus != B_OK)
 				return Line(output, "cannot write: " + StatusText(writeStatus));
 		}
-	} else {
-		// The header, read back from the file, gives the report its size.
-		uint8 header[32];
-		if (file.File().ReadAt(0, header, sizeof(header)) != sizeof(header)
-			|| !ParseBitmapStream(header, sizeof(header), &stream, &error,
-				false)) {
-			return Line(input, "the translator wrote no bitmap stream");
-		}
+	} else if (!ParseBitmapStream(destination.Header(),
+			destination.HeaderLength(), &stream, &error, false)) {
+		// The header as written gives the report its size.
+		return Line(input, "the translator wrote no bitmap stream");
 	}
 
 	if (needsFile) {
@@ -251,12 +240,14 @@ std::string Convert(const TranslatorImage& translator,
 	}
 	if (done != NULL)
 		*done = output + " (" + Dimensions(stream) + ")";
+	if (detail != NULL)
+		*detail = ChoiceLine(input, *chosen, info, &source);
 	return std::string();
 }
 
-int ConvertBatch(const TranslatorImage& translator,
+int ConvertBatch(const Roster& roster,
 	const std::vector<Conversion>& conversions, int jobs, bool showProgress,
-	size_t refused)
+	size_t refused, BatchReport batchReport)
 {
 	std::mutex printLock;
 	std::atomic<size_t> next(0);
@@ -278,9 +269,13 @@ int ConvertBatch(const TranslatorImage& translator,
 
 	auto work = [&]() {
 		for (size_t i = next++; i < conversions.size(); i = next++) {
-			std::string line = Convert(translator, conversions[i]);
-			if (line.empty())
+			std::string done, detail;
+			std::string line = Convert(roster, conversions[i], &done, &detail);
+			if (line.empty()) {
 				converted++;
+				if (batchReport == kBatchEveryFile)
+					line = detail + "\ntranslate: wrote " + done;
+			}
 			report(line);
 		}
 	};
@@ -297,6 +292,8 @@ int ConvertBatch(const TranslatorImage& translator,
 		thread.join();
 
 	int failed = (int)total - converted;
+	if (batchReport == kBatchQuiet)
+		return failed > 0 ? 1 : 0;
 	fprintf(stderr, "translate: converted %d of %zu file%s", converted.load(),
 		total, total == 1 ? "" : "s");
 	if (failed > 0)

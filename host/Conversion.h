@@ -5,7 +5,7 @@
 
 // Turning input files into pictures through a loaded translator.
 
-#include "TranslatorImage.h"
+#include "Roster.h"
 
 #include <string>
 #include <vector>
@@ -24,24 +24,30 @@ struct Conversion {
 // Words for a status code, for messages.
 std::string StatusText(status_t status);
 
-// Identifies each file and prints its translator_info, or one line saying
-// why it was not accepted. Returns 0 when every file was accepted, else 1.
-int IdentifyFiles(const TranslatorImage& translator,
-	const std::vector<std::string>& files);
+// Converts one file ("-": standard input) with the add-on of the roster
+// that identifies it best. The output appears only when whole: it is
+// written beside its final name and renamed into place, and an input is
+// never replaced. Returns an empty text on success, else one line naming
+// the file (and perhaps a hint on a line of its own). done, when given,
+// gets the output's name and size; detail the add-on used and the sizes.
+std::string Convert(const Roster& roster, const Conversion& conversion,
+	std::string* done = NULL, std::string* detail = NULL);
 
-// Converts one file. The output appears only when whole: it is written
-// beside its final name and renamed into place, and an input is never
-// replaced. Returns an empty text on success, else one line naming the file.
-std::string Convert(const TranslatorImage& translator,
-	const Conversion& conversion, std::string* done = NULL);
+// How much a batch says besides its failures.
+enum BatchReport {
+	kBatchSummary,		// the summary
+	kBatchQuiet,		// nothing
+	kBatchEveryFile		// a line for each file written, then the summary
+};
 
 // Converts a batch on `jobs` threads, printing one line per failure, a
-// progress line when showProgress is set, and a summary; `refused` files
-// of the batch were refused before it started, and count as failed in the
-// progress and the summary. Returns 0 when every file was converted, else 1.
-int ConvertBatch(const TranslatorImage& translator,
+// progress line when showProgress is set, and what report asks for;
+// `refused` files of the batch were refused before it started, and count
+// as failed in the progress and the summary. Returns 0 when every file was
+// converted, else 1.
+int ConvertBatch(const Roster& roster,
 	const std::vector<Conversion>& conversions, int jobs, bool showProgress,
-	size_t refused = 0);
+	size_t refused = 0, BatchReport report = kBatchSummary);
 
 // Where standard output really goes while the add-on's own messages are
 // sent to standard error (when the picture itself is written to "-").

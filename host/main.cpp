@@ -3,8 +3,12 @@
 
 #include "ConfigPanel.h"
 #include "Conversion.h"
+#include "DataOutput.h"
+#include "Identification.h"
+#include "Listing.h"
+#include "Options.h"
 #include "OutputFile.h"
-#include "TranslatorImage.h"
+#include "Roster.h"
 
 #include <Directory.h>
 #include <Entry.h>
@@ -21,144 +25,6 @@
 #include <vector>
 
 namespace {
-
-const char kUsage[] =
-	"usage: translate [options] INPUT OUTPUT\n"
-	"       translate [options] -o DIR INPUT...\n"
-	"       translate [--addon PATH] --identify FILE...\n"
-	"       translate [--addon PATH] --info\n"
-	"       translate [--addon PATH] --config [--print]\n"
-	"\n"
-	"Reads MNG, JNG and (when the add-on's option is on) PNG files through\n"
-	"the translator add-on and writes the picture it gives.\n"
-	"\n"
-	"  INPUT OUTPUT    convert one file; OUTPUT - is standard output\n"
-	"  -o DIR          convert every INPUT into DIR, named after it\n"
-	"  --format FMT    png (an RGBA PNG) or bits (the bitmap stream itself);\n"
-	"                  by default taken from OUTPUT's extension, png for -o\n"
-	"  --jobs N        convert a batch on N threads (default: one per core)\n"
-	"  --identify      say what the translator makes of each FILE\n"
-	"  --info          print the add-on's name, version and format tables\n"
-	"  --config        show the add-on's settings panel in the terminal:\n"
-	"                  Space or Enter clicks the check box, q quits\n"
-	"  --print         with --config, print the panel once and exit\n"
-	"  --addon PATH    use this add-on instead of the Kaviron.so beside translate\n"
-	"  --help          print this text\n";
-
-struct Options {
-	std::string addOn;
-	bool info = false;
-	bool identify = false;
-	bool config = false;
-	bool print = false;
-	bool help = false;
-	std::string format;
-	std::string outputDirectory;
-	int jobs = 0;
-	std::vector<std::string> files;
-};
-
-// Parses the command line; false, with a message printed, when it is wrong.
-bool ParseOptions(int argc, char** argv, Options* options)
-{
-	for (int i = 1; i < argc; i++) {
-		const char* argument = argv[i];
-		auto value = [&](const char** result) {
-			if (i + 1 >= argc) {
-				fprintf(stderr, "translate: %s needs a value\n", argument);
-				return false;
-			}
-			*result = argv[++i];
-			return true;
-		};
-		const char* text = NULL;
-		if (strcmp(argument, "--addon") == 0) {
-			if (!value(&text))
-				return false;
-			options->addOn = text;
-		} else if (strcmp(argument, "--format") == 0) {
-			if (!value(&text))
-				return false;
-			options->format = text;
-			if (options->format != "png" && options->format != "bits") {
-				fprintf(stderr, "translate: --format is png or bits, not %s\n",
-					text);
-				return false;
-			}
-		} else if (strcmp(argument, "-o") == 0
-			|| strcmp(argument, "--output-dir") == 0) {
-			if (!value(&text))
-				return false;
-			options->outputDirectory = text;
-		} else if (strcmp(argument, "--jobs") == 0
-			|| strcmp(argument, "-j") == 0) {
-			if (!value(&text))
-				return false;
-			char* end;
-			long jobs = strtol(text, &end, 10);
-			if (*text == '\0' || *end != '\0' || jobs < 1 || jobs > 1024) {
-				fprintf(stderr, "translate: --jobs takes a number from 1 to"
-					" 1024, not %s\n", text);
-				return false;
-			}
-			options->jobs = (int)jobs;
-		} else if (strcmp(argument, "--info") == 0) {
-			options->info = true;
-		} else if (strcmp(argument, "--identify") == 0) {
-			options->identify = true;
-		} else if (strcmp(argument, "--config") == 0) {
-			options->config = true;
-		} else if (strcmp(argument, "--print") == 0) {
-			options->print = true;
-		} else if (strcmp(argument, "--help") == 0
-			|| strcmp(argument, "-h") == 0) {
-			options->help = true;
-		} else if (strcmp(argument, "--") == 0) {
-			for (i++; i < argc; i++)
-				options->files.push_back(argv[i]);
-		} else if (argument[0] == '-' && argument[1] != '\0') {
-			fprintf(stderr, "translate: unknown option %s\n%s", argument,
-				kUsage);
-			return false;
-		} else {
-			options->files.push_back(argument);
-		}
-	}
-	return true;
-}
-
-void PrintFormats(const char* title,
-	const std::vector<translation_format>& formats)
-{
-	printf("%s:\n", title);
-	for (const translation_format& format : formats) {
-		printf("  type %s  group %s  quality %.2f  capability %.2f  %s  \"%s\"\n",
-			FourCC(format.type).c_str(), FourCC(format.group).c_str(),
-			format.quality, format.capability, format.MIME, format.name);
-	}
-}
-
-int RunInfo(const TranslatorImage& translator, const std::string& path)
-{
-	printf("add-on:   %s\n", path.c_str());
-	printf("name:     %s\n", translator.Name());
-	printf("info:     %s\n", translator.Info());
-	printf("version:  %.2f\n", translator.Version() / 100.0);
-	PrintFormats("input formats", translator.InputFormats());
-	PrintFormats("output formats", translator.OutputFormats());
-
-	std::string functions;
-	auto list = [&](const char* name, bool present) {
-		if (present)
-			functions += std::string(functions.empty() ? "" : " ") + name;
-	};
-	list("Identify", translator.Identify() != NULL);
-	list("Translate", translator.Translate() != NULL);
-	list("MakeConfig", translator.MakeConfig() != NULL);
-	list("GetConfigMessage", translator.GetConfigMessage() != NULL);
-	printf("functions: %s\n", functions.empty() ? "(none)" : functions.c_str());
-	return 0;
-}
 
 bool EndsWith(const std::string& text, const char* end)
 {
@@ -195,7 +61,7 @@ bool ReplacesAnotherInput(const Conversion& conversion,
 		|| own != output;
 }
 
-int RunBatch(const TranslatorImage& translator, const Options& options)
+int RunBatch(const Roster& roster, const Options& options)
 {
 	status_t status = create_directory(options.outputDirectory.c_str(), 0777);
 	if (status != B_OK) {
@@ -244,17 +110,20 @@ int RunBatch(const TranslatorImage& translator, const Options& options)
 
 	int jobs = options.jobs > 0 ? options.jobs
 		: (int)std::max(1u, std::thread::hardware_concurrency());
-	bool progress = options.files.size() > 1 && isatty(STDERR_FILENO) == 1;
-	return ConvertBatch(translator, conversions, jobs, progress, refused);
+	bool progress = options.files.size() > 1 && options.verbosity == kNormal
+		&& isatty(STDERR_FILENO) == 1;
+	BatchReport report = options.verbosity == kQuiet ? kBatchQuiet
+		: options.verbosity == kVerbose ? kBatchEveryFile : kBatchSummary;
+	return ConvertBatch(roster, conversions, jobs, progress, refused, report);
 }
 
-int RunSingle(const TranslatorImage& translator, const Options& options)
+int RunSingle(const Roster& roster, const Options& options)
 {
 	const std::string& output = options.files[1];
 	OutputFormat format;
 	if (options.format == "png")
 		format = kFormatPng;
-	else if (options.format == "bits" || output == "-")
+	else if (options.format == "bits")
 		format = kFormatBits;
 	else if (EndsWith(output, ".png"))
 		format = kFormatPng;
@@ -266,16 +135,66 @@ int RunSingle(const TranslatorImage& translator, const Options& options)
 		return 2;
 	}
 
-	std::string done;
-	std::string error = Convert(translator,
-		Conversion{ options.files[0], output, format }, &done);
+	std::string done, detail;
+	std::string error = Convert(roster,
+		Conversion{ options.files[0], output, format }, &done, &detail);
 	if (!error.empty()) {
 		fprintf(stderr, "%s\n", error.c_str());
 		return 1;
 	}
-	if (output != "-")
+	if (options.verbosity == kVerbose)
+		fprintf(stderr, "%s\n", detail.c_str());
+	if (output != "-" && options.verbosity != kQuiet)
 		fprintf(stderr, "translate: wrote %s\n", done.c_str());
 	return 0;
+}
+
+// Loads the add-on of --addon, or those of the search path; false, with
+// the reason printed, when there is none to use.
+bool LoadRoster(const Options& options, uint32 needs, Roster* roster)
+{
+	if (!options.addOn.empty()) {
+		std::string error;
+		if (!roster->LoadOne(options.addOn, needs, &error)) {
+			fprintf(stderr, "translate: %s\n", error.c_str());
+			return false;
+		}
+		return true;
+	}
+	roster->LoadSearchPath(needs);
+	bool empty = roster->IsEmpty();
+	if (options.verbosity == kVerbose || (empty
+			&& options.command != kCommandList)) {
+		for (const Roster::Skipped& skipped : roster->SkippedFiles()) {
+			fprintf(stderr, "translate: skipped %s: %s\n",
+				skipped.path.c_str(), skipped.reason.c_str());
+		}
+	}
+	if (empty && options.command != kCommandVersion) {
+		std::string folders;
+		for (const std::string& folder : roster->Folders())
+			folders += (folders.empty() ? "" : ", ") + folder;
+		fprintf(stderr, "translate: no translator add-on found in %s\n",
+			folders.c_str());
+		// --list still says what it skipped.
+		return options.command == kCommandList;
+	}
+	return true;
+}
+
+int RunConfig(const Options& options)
+{
+	std::string path = options.addOn;
+	if (path.empty()) {
+		// The first add-on with a panel; unloaded again before the panel
+		// loads it, so that its settings are saved when the panel ends.
+		Roster roster;
+		if (!LoadRoster(options, TranslatorImage::kNeedsConfig, &roster))
+			return 1;
+		path = roster.Members().front().path;
+	} else if (path.find('/') == std::string::npos)
+		path = "./" + path;
+	return RunConfigPanel(path, options.print);
 }
 
 }	// namespace
@@ -288,65 +207,51 @@ int main(int argc, char** argv)
 	signal(SIGXFSZ, SIG_IGN);
 
 	Options options;
-	if (!ParseOptions(argc, argv, &options))
+	std::string error;
+	if (!ParseOptions(argc, argv, &options, &error)) {
+		fprintf(stderr, "%s\nTry 'translate --help'.\n", error.c_str());
 		return 2;
-	if (options.help) {
+	}
+	if (options.command == kCommandHelp) {
 		fputs(kUsage, stdout);
 		return 0;
 	}
-	if (options.config || options.print) {
-		if (!options.config || !options.files.empty()) {
-			fprintf(stderr, "translate: --print goes with --config, and"
-				" neither takes files\n");
-			return 2;
-		}
-		return RunConfigPanel(options.addOn.empty() ? DefaultAddOnPath()
-			: options.addOn, options.print);
-	}
+	if (options.command == kCommandConfig)
+		return RunConfig(options);
+
+	// What the add-ons print (with printf) goes to standard error, in
+	// every mode: standard output carries only data.
+	if (SendNoticesToStandardError())
+		SetPictureOutput(DataDescriptor());
 
 	uint32 needs = 0;
-	bool batch = !options.outputDirectory.empty();
-	if (options.info) {
-		needs = 0;
-	} else if (options.identify) {
+	if (options.command == kCommandIdentify)
 		needs = TranslatorImage::kNeedsIdentify;
-		if (options.files.empty()) {
-			fprintf(stderr, "translate: --identify needs files\n");
-			return 2;
-		}
-	} else if (batch ? options.files.empty() : options.files.size() != 2) {
-		fputs(kUsage, stderr);
-		return 2;
-	} else {
+	else if (options.command == kCommandConvert
+		|| options.command == kCommandBatch) {
 		needs = TranslatorImage::kNeedsTranslate;
 	}
+	Roster roster;
+	if (!LoadRoster(options, needs, &roster))
+		return options.command == kCommandVersion ? 0 : 1;
 
-	// With the picture on standard output, whatever the add-on prints goes
-	// to standard error instead, so that it cannot corrupt the picture.
-	if (!batch && !options.info && !options.identify
-		&& options.files[1] == "-") {
-		int picture = dup(STDOUT_FILENO);
-		if (picture < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
-			perror("translate: standard output");
-			return 1;
-		}
-		SetPictureOutput(picture);
+	switch (options.command) {
+		case kCommandVersion:
+			PrintVersion(roster);
+			return 0;
+		case kCommandInfo:
+			PrintInfo(roster);
+			return 0;
+		case kCommandList:
+			return PrintList(roster);
+		case kCommandIdentify:
+			return IdentifyFiles(roster, options.files,
+				options.verbosity == kVerbose);
+		default:
+			break;
 	}
-
-	std::string path = options.addOn.empty() ? DefaultAddOnPath()
-		: options.addOn;
-	TranslatorImage translator;
-	if (!translator.Load(path.c_str(), needs)) {
-		fprintf(stderr, "translate: %s\n", translator.Error().c_str());
-		return 1;
-	}
-
-	if (options.info)
-		return RunInfo(translator, path);
-	if (options.identify)
-		return IdentifyFiles(translator, options.files);
 	RemovePartialFilesOnInterruption();
-	if (batch)
-		return RunBatch(translator, options);
-	return RunSingle(translator, options);
+	if (options.command == kCommandBatch)
+		return RunBatch(roster, options);
+	return RunSingle(roster, options);
 }

@@ -33,6 +33,8 @@ status_t status_from_errno(int error)
 		case EPIPE: return B_BUSTED_PIPE;
 		case ENOTSUP: return B_UNSUPPORTED;
 		case ESPIPE: return B_NOT_ALLOWED;
+		case ENXIO:
+		case ENODEV: return B_DEVICE_NOT_FOUND;
 		default: return B_ERROR;
 	}
 }

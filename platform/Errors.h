@@ -10,6 +10,7 @@
 #define B_APP_ERROR_BASE         (B_GENERAL_ERROR_BASE + 0x2000)
 #define B_STORAGE_ERROR_BASE     (B_GENERAL_ERROR_BASE + 0x6000)
 #define B_TRANSLATION_ERROR_BASE (B_GENERAL_ERROR_BASE + 0x4800)
+#define B_DEVICE_ERROR_BASE      (B_GENERAL_ERROR_BASE + 0xa000)
 #define B_POSIX_ERROR_BASE       (B_GENERAL_ERROR_BASE + 0x7000)
 
 enum {
@@ -63,6 +64,11 @@ enum {
 };
 
 enum {
+	// A special file with nothing behind it: a socket, a missing device.
+	B_DEVICE_NOT_FOUND = B_DEVICE_ERROR_BASE
+};
+
+enum {
 	B_FILE_TOO_LARGE = B_POSIX_ERROR_BASE + 4,
 	B_BUFFER_OVERFLOW = B_POSIX_ERROR_BASE + 41
 };
@@ -74,5 +80,8 @@ enum {
 };
 
 #define B_NOT_SUPPORTED B_UNSUPPORTED
+
+// The status code the kits give for a C library errno value.
+#define B_FROM_POSIX_ERROR(error) status_from_errno(error)
 
 #endif

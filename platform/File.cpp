@@ -11,7 +11,8 @@
 
 static int OpenFlags(uint32 openMode)
 {
-	int flags = O_CLOEXEC;
+	// A terminal opened as a file never becomes the controlling one.
+	int flags = O_CLOEXEC | O_NOCTTY;
 	switch (openMode & 0x3) {
 		case B_WRITE_ONLY: flags |= O_WRONLY; break;
 		case B_READ_WRITE: flags |= O_RDWR; break;
@@ -205,4 +206,35 @@ status_t BFile::GetOwner(uid_t* owner) const
 		return status_from_errno(errno);
 	*owner = info.st_uid;
 	return B_OK;
+}
+
+status_t BFile::GetStat(struct stat* info) const
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	return fstat(fDescriptor, info) == 0 ? B_OK : status_from_errno(errno);
+}
+
+status_t BFile::SetPermissions(mode_t permissions)
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	return fchmod(fDescriptor, permissions & 07777) == 0 ? B_OK
+		: status_from_errno(errno);
+}
+
+status_t BFile::SetOwner(uid_t owner)
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	return fchown(fDescriptor, owner, (gid_t)-1) == 0 ? B_OK
+		: status_from_errno(errno);
+}
+
+status_t BFile::SetGroup(gid_t group)
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	return fchown(fDescriptor, (uid_t)-1, group) == 0 ? B_OK
+		: status_from_errno(errno);
 }

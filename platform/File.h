@@ -6,6 +6,8 @@
 #include <DataIO.h>
 #include <StorageDefs.h>
 
+#include <sys/stat.h>
+
 // A file opened by path. With B_CREATE_FILE | B_FAIL_IF_EXISTS the file is
 // made new, and a symbolic link at the path is never followed.
 class BFile : public BPositionIO {
@@ -36,6 +38,11 @@ public:
 	// Pushes the file's data to the disk.
 			status_t		Sync();
 			status_t		GetOwner(uid_t* owner) const;
+			status_t		GetStat(struct stat* info) const;
+	// Of the open file itself, whatever name it has by now.
+			status_t		SetPermissions(mode_t permissions);
+			status_t		SetOwner(uid_t owner);
+			status_t		SetGroup(gid_t group);
 
 private:
 			int				fDescriptor;

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 static bool IsAbsolute(const char* path)
 {
 	return path != NULL && path[0] == '/';
@@ -55,6 +57,31 @@ static status_t ConfigDirectory(BPath* path)
 	return path->Append(".config");
 }
 
+// Makes the directory at path, and each missing parent, with mode; B_OK
+// also when it was there already, an error when something else stands in
+// its place.
+static status_t MakeDirectories(const char* path, mode_t mode)
+{
+	std::string partial;
+	const char* position = path;
+	while (*position != '\0') {
+		const char* slash = strchr(position + 1, '/');
+		size_t length = slash != NULL ? (size_t)(slash - path) : strlen(path);
+		partial.assign(path, length);
+		if (mkdir(partial.c_str(), mode) != 0 && errno != EEXIST)
+			return status_from_errno(errno);
+		if (slash == NULL)
+			break;
+		position = slash;
+	}
+	struct stat info;
+	if (stat(path, &info) != 0)
+		return status_from_errno(errno);
+	if (!S_ISDIR(info.st_mode))
+		return B_NOT_A_DIRECTORY;
+	return B_OK;
+}
+
 status_t find_directory(directory_which which, BPath* path, bool createIt,
 	BVolume*)
 {
@@ -78,9 +105,12 @@ status_t find_directory(directory_which which, BPath* path, bool createIt,
 		return status;
 	}
 
-	if (createIt && mkdir(path->Path(), 0700) != 0 && errno != EEXIST) {
-		status = status_from_errno(errno);
-		path->Unset();
+	// Every account has its settings directory on the platform, and code
+	// written for it relies on finding one there.
+	if (createIt || which == B_USER_SETTINGS_DIRECTORY) {
+		status = MakeDirectories(path->Path(), 0700);
+		if (status != B_OK)
+			path->Unset();
 	}
 	return status;
 }

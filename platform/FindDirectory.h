@@ -21,8 +21,11 @@ typedef enum {
 // Fills path with the directory asked for. On Linux the user's settings
 // directory is $XDG_CONFIG_HOME when that is set and absolute, else
 // $HOME/.config, else the home directory the password database gives plus
-// /.config; B_ENTRY_NOT_FOUND when none of them is known. The directory is
-// made (mode 0700) only when createIt is true. volume is not used.
+// /.config; B_ENTRY_NOT_FOUND when none of them is known. The settings
+// directory is made when it is missing, as every account has one on the
+// platform; the others only when createIt is true. What is made, parents
+// included, gets mode 0700. An error when it cannot be made, or when
+// something other than a directory stands there. volume is not used.
 status_t find_directory(directory_which which, BPath* path,
 	bool createIt = false, BVolume* volume = NULL);
 

@@ -24,4 +24,7 @@ typedef int64 bigtime_t;
 typedef uint32 type_code;
 typedef uint32 perform_code;
 
+// What B_FROM_POSIX_ERROR (Errors.h) calls.
+status_t status_from_errno(int error);
+
 #endif

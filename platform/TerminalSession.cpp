@@ -33,8 +33,10 @@ bool sRaw = false;
 bool sStyled = false;
 struct termios sSavedModes;
 volatile sig_atomic_t sStopSignal = 0;
+volatile sig_atomic_t sResized = 0;
 
 struct sigaction sOldStopActions[sizeof(kStopSignals) / sizeof(int)];
+struct sigaction sOldResizeAction;
 struct sigaction sOldFatalActions[sizeof(kFatalSignals) / sizeof(int)];
 sigset_t sOldMask;
 sigset_t sWaitMask;
@@ -54,6 +56,11 @@ void RestoreTerminal()
 void StopHandler(int signal)
 {
 	sStopSignal = signal;
+}
+
+void ResizeHandler(int)
+{
+	sResized = 1;
 }
 
 // Installed with SA_RESETHAND: the signal raised again takes its usual
@@ -92,21 +99,25 @@ TerminalSession::TerminalSession()
 	}
 
 	sStopSignal = 0;
+	sResized = 0;
 	sRaw = isatty(STDIN_FILENO) == 1
 		&& tcgetattr(STDIN_FILENO, &sSavedModes) == 0;
 	// Keys from a pipe print one drawing after another, even on a terminal.
 	sStyled = fStyled = sRaw && isatty(STDOUT_FILENO) == 1;
 
-	// The stop signals are held back outside the wait for keys, so that
-	// one arriving at any other moment still ends the next wait.
+	// The stop signals, and SIGWINCH, are held back outside the wait for
+	// keys, so that one arriving at any other moment still ends the next
+	// wait.
 	sigset_t stopSet;
 	sigemptyset(&stopSet);
 	for (int signal : kStopSignals)
 		sigaddset(&stopSet, signal);
+	sigaddset(&stopSet, SIGWINCH);
 	pthread_sigmask(SIG_BLOCK, &stopSet, &sOldMask);
 	sWaitMask = sOldMask;
 	for (int signal : kStopSignals)
 		sigdelset(&sWaitMask, signal);
+	sigdelset(&sWaitMask, SIGWINCH);
 
 	struct sigaction action;
 	memset(&action, 0, sizeof(action));
@@ -114,6 +125,8 @@ TerminalSession::TerminalSession()
 	action.sa_handler = StopHandler;
 	for (size_t i = 0; i < sizeof(kStopSignals) / sizeof(int); i++)
 		sigaction(kStopSignals[i], &action, &sOldStopActions[i]);
+	action.sa_handler = ResizeHandler;
+	sigaction(SIGWINCH, &action, &sOldResizeAction);
 	action.sa_handler = FatalHandler;
 	action.sa_flags = SA_RESETHAND;
 	for (size_t i = 0; i < sizeof(kFatalSignals) / sizeof(int); i++)
@@ -147,6 +160,7 @@ TerminalSession::~TerminalSession()
 		sigaction(kFatalSignals[i], &sOldFatalActions[i], NULL);
 	for (size_t i = 0; i < sizeof(kStopSignals) / sizeof(int); i++)
 		sigaction(kStopSignals[i], &sOldStopActions[i], NULL);
+	sigaction(SIGWINCH, &sOldResizeAction, NULL);
 	sRaw = sStyled = false;
 	pthread_sigmask(SIG_SETMASK, &sOldMask, NULL);
 	sOpen.store(false);
@@ -159,24 +173,34 @@ void TerminalSession::Show(const std::string& text)
 	WriteAll(STDOUT_FILENO, output.data(), output.size());
 }
 
-ssize_t TerminalSession::ReadKeys(char* buffer, size_t size, int* signal)
+ssize_t TerminalSession::ReadKeys(char* buffer, size_t size, int* signal,
+	int timeout)
 {
+	struct timespec limit = { timeout / 1000, (timeout % 1000) * 1000000L };
 	for (;;) {
 		if (sStopSignal != 0) {
 			*signal = sStopSignal;
 			return B_INTERRUPTED;
 		}
+		if (sResized != 0) {
+			sResized = 0;
+			return kResized;
+		}
 		fd_set input;
 		FD_ZERO(&input);
 		FD_SET(STDIN_FILENO, &input);
-		// The stop signals can only arrive here, and end the wait at once.
-		int ready = pselect(STDIN_FILENO + 1, &input, NULL, NULL, NULL,
-			&sWaitMask);
+		// The stop signals and SIGWINCH can only arrive here, and end the
+		// wait at once. A wait cut short so starts again in full: it only
+		// tells a lone key from the start of a sequence.
+		int ready = pselect(STDIN_FILENO + 1, &input, NULL, NULL,
+			timeout >= 0 ? &limit : NULL, &sWaitMask);
 		if (ready < 0) {
 			if (errno == EINTR)
 				continue;
 			return B_IO_ERROR;
 		}
+		if (ready == 0)
+			return B_TIMED_OUT;
 		ssize_t count = read(STDIN_FILENO, buffer, size);
 		if (count >= 0)
 			return count;

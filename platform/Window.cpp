@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <vector>
 
-static const char kKeysHelp[] = "Space/Enter: click  Tab: next  q: quit\n";
+static const char kKeysHelp[] = "Space/Enter: click  Tab: next  Esc/q: quit\n";
 
 namespace {
 
@@ -53,6 +53,46 @@ int SequenceLength(unsigned char lead)
 	if (lead >= 0xC0)
 		return 2;
 	return 1;
+}
+
+// How long the rest of an escape sequence may take to follow its Esc, in
+// milliseconds: a terminal sends a sequence at once, a person does not type
+// that fast.
+const int kEscapeDelay = 50;
+
+// The bytes of the key that starts keys: an escape sequence up to its final
+// byte (or all there is), Alt and a key as one, a lone Esc, or a UTF-8
+// sequence.
+int32 KeyLength(const char* keys, size_t count, bool* complete = NULL)
+{
+	if (complete != NULL)
+		*complete = true;
+	if (keys[0] != B_ESCAPE)
+		return std::min<int32>(SequenceLength(keys[0]), count);
+	if (count == 1 || keys[1] == B_ESCAPE) {
+		if (complete != NULL)
+			*complete = count > 1;
+		return 1;
+	}
+	if (keys[1] != '[' && keys[1] != 'O')
+		return std::min<int32>(1 + SequenceLength(keys[1]), count);
+	for (size_t length = 2; length < count; length++) {
+		if (keys[length] >= 0x40 && keys[length] <= 0x7e)
+			return length + 1;
+	}
+	if (complete != NULL)
+		*complete = false;
+	return count;
+}
+
+// Whether keys ends with a whole key, not with what may be the start of an
+// escape sequence.
+bool KeysComplete(const std::string& keys)
+{
+	bool complete = true;
+	for (size_t i = 0; i < keys.size();)
+		i += KeyLength(keys.data() + i, keys.size() - i, &complete);
+	return complete;
 }
 
 BRect Intersection(const BRect& a, const BRect& b)
@@ -239,40 +279,51 @@ status_t BWindow::RunInTerminal(int* endingSignal)
 	for (;;) {
 		terminal.Show(RenderText(terminal.IsStyled()) + kKeysHelp);
 
-		char keys[64];
-		int signal = 0;
-		ssize_t count = terminal.ReadKeys(keys, sizeof(keys), &signal);
-		if (count == B_INTERRUPTED) {
-			if (endingSignal != NULL)
-				*endingSignal = signal;
-			return B_INTERRUPTED;
+		std::string keys;
+		bool ended = false;
+		// Esc is a key of its own, and the start of the sequences that
+		// arrow keys send: what may be the start of one waits a moment for
+		// the rest, and a lone Esc is only one when nothing follows.
+		while (keys.empty() || !KeysComplete(keys)) {
+			char buffer[64];
+			int signal = 0;
+			ssize_t count = terminal.ReadKeys(buffer, sizeof(buffer), &signal,
+				keys.empty() ? -1 : kEscapeDelay);
+			if (count == B_INTERRUPTED) {
+				if (endingSignal != NULL)
+					*endingSignal = signal;
+				return B_INTERRUPTED;
+			}
+			if (count == TerminalSession::kResized) {
+				// Drawn again at once, at the new size.
+				terminal.Show(RenderText(terminal.IsStyled()) + kKeysHelp);
+				continue;
+			}
+			if (count == B_TIMED_OUT)
+				break;
+			if (count < 0)
+				return B_IO_ERROR;
+			if (count == 0) {
+				if (keys.empty())
+					return B_OK;
+				ended = true;
+				break;
+			}
+			keys.append(buffer, count);
 		}
-		if (count < 0)
-			return B_IO_ERROR;
-		if (count == 0)
-			return B_OK;
 
 		// One key at a time, each followed by a drawing of its effect.
-		for (ssize_t i = 0; i < count;) {
-			int32 length = 1;
-			if (keys[i] == B_ESCAPE && i + 1 < count
-				&& (keys[i + 1] == '[' || keys[i + 1] == 'O')) {
-				// An escape sequence: up to its final byte.
-				length = 2;
-				while (i + length < count
-					&& !(keys[i + length] >= 0x40 && keys[i + length] <= 0x7e))
-					length++;
-				length = std::min<int32>(length + 1, count - i);
-			} else
-				length = std::min<int32>(SequenceLength(keys[i]), count - i);
-
+		for (size_t i = 0; i < keys.size();) {
+			int32 length = KeyLength(keys.data() + i, keys.size() - i);
 			status_t result;
-			if (!_HandleKey(keys + i, length, &result, endingSignal))
+			if (!_HandleKey(keys.data() + i, length, &result, endingSignal))
 				return result;
 			i += length;
-			if (i < count)
+			if (i < keys.size())
 				terminal.Show(RenderText(terminal.IsStyled()) + kKeysHelp);
 		}
+		if (ended)
+			return B_OK;
 	}
 }
 
@@ -375,6 +426,7 @@ bool BWindow::_HandleKey(const char* bytes, int32 numBytes, status_t* result,
 		switch (bytes[0]) {
 			case 'q':
 			case 'Q':
+			case B_ESCAPE:	// only ever a lone Esc here
 				*result = B_OK;
 				return false;
 			case 0x03:	// Ctrl-C, read as a key in raw mode

@@ -6,7 +6,11 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config     # the build
-  dpkg-dev                      # apt-get source unpacks libmng with dpkg-source
+  dpkg-dev                      # apt-get source unpacks libmng with dpkg-source;
+                                # make package: dpkg-shlibdeps, dpkg-deb
+  patch                         # the project's own libmng patches
+  man-db groff-base             # the manual pages' test renders them with man
+  bash-completion               # the completion's test loads it as bash does
   zlib1g-dev libjpeg-dev        # what libmng decodes with
   libpng-dev                    # the host's PNG output
   libgtest-dev                  # the tests
@@ -40,5 +44,7 @@ fi
 
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt-get at work (a second build, the machine's own updates) is
+# waited for rather than failing the build.
+"${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+"${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"

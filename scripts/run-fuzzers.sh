@@ -6,7 +6,9 @@
 # build/fuzz/corpus/TARGET, what it finds (crashes, leaks, timeouts) goes to
 # build/fuzz/findings/TARGET, its log to build/fuzz/logs/TARGET.log.
 # Exit status 1 when anything was found. FUZZ_BUILD names another tree,
-# FUZZ_JOBS the number of processes per target (1).
+# FUZZ_JOBS the number of processes per target (1). Each process may hold
+# up to libFuzzer's 2048 MB: keep targets x FUZZ_JOBS x 2 GB well under the
+# machine's memory (the 7 targets with FUZZ_JOBS=1 take at most 14 GB).
 #
 # usage: scripts/run-fuzzers.sh [SECONDS [TARGET...]]
 #   TARGET: a name in fuzz/targets.txt; all of them by default
@@ -45,19 +47,18 @@ for target in "${targets[@]}"; do
 		# own output and the sanitizers' reports.
 		quiet=3
 	else
-		seeds=("$build/seeds/images")
+		seeds=("$build/seeds/images" "$build/seeds/regressions")
 		[ -d "$corpus" ] && seeds+=("$corpus")
 		# The add-on's decoder messages go to standard output.
 		quiet=1
 	fi
-	# An input that takes 10 seconds, makes the process hold 2 GiB, or
-	# asks for 8 GiB at once counts as a finding. (libmng asks for what
-	# chunks declare; untouched, that memory costs no more than its
-	# address space.) Forked runs go on after a finding.
+	# An input that takes 5 seconds, or makes the process hold (or ask at
+	# once for) more than libFuzzer's default 2048 MB, counts as a finding.
+	# Forked runs go on after a finding.
 	"$build/fuzz_$target" -max_total_time="$seconds" -max_len=65536 \
-		-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=8192 \
-		-fork="${FUZZ_JOBS:-1}" -ignore_crashes=1 -ignore_timeouts=1 \
-		-ignore_ooms=1 -close_fd_mask=$quiet -print_final_stats=1 \
+		-timeout=5 -fork="${FUZZ_JOBS:-1}" -ignore_crashes=1 \
+		-ignore_timeouts=1 -ignore_ooms=1 -close_fd_mask=$quiet \
+		-print_final_stats=1 \
 		-artifact_prefix="$build/findings/$target/" \
 		"$build/corpus/$target" "${seeds[@]}" \
 		>"$build/logs/$target.log" 2>&1 &

@@ -216,11 +216,22 @@ PNGImage Varied(uint8_t colourType, uint8_t bitDepth)
 	return image;
 }
 
+// The built libmng paints the stream as libpng decodes it, gamma off.
+void ExpectDecodesAsLibpngDoes(const Bytes& stream)
+{
+	RGBAImage reference;
+	std::string message;
+	ASSERT_TRUE(DecodePNG(stream, &reference, kGammaOff, &message)) << message;
+	BareDecode decode = BareDisplay(stream, { 1000, true });
+	ASSERT_EQ(decode.error, "");
+	EXPECT_EQ(Differences(decode.canvas.RGBA(), reference.pixels), "none");
+}
+
 // What later pixel-exact tests lean on: without gAMA, every format decodes
 // to what libpng gives with gamma handling off and 16-bit samples cut to
 // their high byte. Alpha is never 0 here, since libmng leaves the canvas
-// alone under a fully transparent pixel. Interlaced images use Sub: see
-// the next test for the other filters.
+// alone under a fully transparent pixel. Interlaced images use Sub here;
+// every filter is the last test's.
 TEST(BuiltLibmng, WithoutGammaEveryFormatDecodesAsLibpngDoes)
 {
 	struct FormatCase {
@@ -268,16 +279,7 @@ TEST(BuiltLibmng, WithoutGammaEveryFormatDecodesAsLibpngDoes)
 			if (entry.transparentPalette)
 				PutBytes(image.beforeIDAT, TRNSChunk(alpha));
 		}
-		Bytes stream = PNGStream(image);
-
-		RGBAImage reference;
-		std::string message;
-		ASSERT_TRUE(DecodePNG(stream, &reference, kGammaOff, &message))
-			<< message;
-		BareDecode decode = BareDisplay(stream, { 1000, true });
-		ASSERT_EQ(decode.error, "");
-		EXPECT_EQ(Differences(decode.canvas.RGBA(), reference.pixels),
-			"none");
+		ExpectDecodesAsLibpngDoes(PNGStream(image));
 	}
 }
 
@@ -315,55 +317,37 @@ TEST(BuiltLibmng, EightBitGammaIsLibpngsForADisplayOf2Point2)
 	}
 }
 
-// When an Adam7 pass begins, libmng clears its previous-row buffer one
-// byte short (from the filter-type byte on), so in passes 2 to 7 the last
-// byte of the pass's first scanline is rebuilt against whatever the pass
-// before left there, when that scanline is filtered Up, Average or Paeth;
-// Up and Paeth carry the error down the pass's last column. None and Sub
-// never look at the row above and decode exactly (previous test).
-TEST(BuiltLibmng, InterlacedPassesMayStartOnAStaleLastByte)
+// When an Adam7 pass begins, the previous-row buffer must be all zeroes,
+// the filter-type byte and every sample byte after it: this libmng cleared
+// it one byte short (mended by patches/libmng/0010), so that with the Up,
+// Average and Paeth filters the last byte of a pass's rows came from the
+// pass before. Every filter, in layouts whose last byte is a kept sample
+// (8-bit samples, the low bit depths) and a stripped one (16-bit), on
+// widths that end each pass at a different column.
+TEST(BuiltLibmng, InterlacedImagesDecodeAsLibpngDoesWithEveryFilter)
 {
-	struct Pass {
-		uint32_t xStart, yStart, xStep, yStep;
+	struct Layout {
+		uint8_t colourType;
+		uint8_t bitDepth;
 	};
-	const Pass kAdam7[] = {
-		{ 0, 0, 8, 8 }, { 4, 0, 8, 8 }, { 0, 4, 4, 8 }, { 2, 0, 4, 4 },
-		{ 0, 2, 2, 4 }, { 1, 0, 2, 2 }, { 0, 1, 1, 2 }
-	};
-	for (uint8_t filter : { 2, 3, 4 }) {
-		SCOPED_TRACE("filter " + std::to_string(filter));
-		PNGImage image = Varied(kPNGRGB, 8);
-		image.interlaced = true;
-		image.filter = filter;
-		// The canvas bytes that may differ: blue of the last pixel of every
-		// scanline of passes 2 to 7.
-		std::vector<bool> mayDiffer(image.width * image.height * 4, false);
-		for (int p = 1; p < 7; p++) {
-			const Pass& pass = kAdam7[p];
-			if (pass.xStart >= image.width)
-				continue;
-			uint32_t last = pass.xStart
-				+ (image.width - 1 - pass.xStart) / pass.xStep * pass.xStep;
-			for (uint32_t y = pass.yStart; y < image.height; y += pass.yStep)
-				mayDiffer[(y * image.width + last) * 4 + 2] = true;
+	const Layout kLayouts[] = { { kPNGGrey, 1 }, { kPNGGrey, 8 },
+		{ kPNGRGB, 8 }, { kPNGGreyAlpha, 8 }, { kPNGRGBA, 8 },
+		{ kPNGGreyAlpha, 16 }, { kPNGRGBA, 16 } };
+	const uint32_t kWidths[] = { 37, 9, 1 };
+	for (const Layout& layout : kLayouts) {
+		for (uint32_t width : kWidths) {
+			for (uint8_t filter = 0; filter <= 4; filter++) {
+				SCOPED_TRACE("colour type " + std::to_string(layout.colourType)
+					+ ", depth " + std::to_string(layout.bitDepth) + ", width "
+					+ std::to_string(width) + ", filter "
+					+ std::to_string(filter));
+				PNGImage image = Varied(layout.colourType, layout.bitDepth);
+				image.width = width;
+				image.interlaced = true;
+				image.filter = filter;
+				ExpectDecodesAsLibpngDoes(PNGStream(image));
+			}
 		}
-
-		Bytes stream = PNGStream(image);
-		RGBAImage reference;
-		ASSERT_TRUE(DecodePNG(stream, &reference));
-		BareDecode decode = BareDisplay(stream, { 1000, true });
-		ASSERT_EQ(decode.error, "");
-		Bytes pixels = decode.canvas.RGBA();
-		ASSERT_EQ(pixels.size(), reference.pixels.size());
-		int differences = 0;
-		for (size_t i = 0; i < pixels.size(); i++) {
-			if (pixels[i] == reference.pixels[i])
-				continue;
-			differences++;
-			EXPECT_TRUE(mayDiffer[i]) << "byte " << i << " (pixel "
-				<< i / 4 << ", channel " << i % 4 << ")";
-		}
-		EXPECT_GT(differences, 0);
 	}
 }
 

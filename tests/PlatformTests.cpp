@@ -510,31 +510,42 @@ std::string PasswordHomeConfig()
 
 TEST(FindDirectory, SettingsDirectoryFollowsTheEnvironment)
 {
+	// The settings directory is made where it is missing: every place the
+	// environment names lies in a scratch directory, and the password
+	// database's home only counts when its .config is there already.
+	TemporaryDirectory scratch;
+	const std::string config = scratch.Child("xdg/config");
+	const std::string home = scratch.Child("home/someone");
 	const std::string passwordConfig = PasswordHomeConfig();
+	struct stat info;
+	bool passwordConfigIsThere = stat(passwordConfig.c_str(), &info) == 0
+		&& S_ISDIR(info.st_mode);
 	struct EnvironmentCase {
 		const char* what;
-		const char* configHome;		// NULL: unset
-		const char* home;			// NULL: unset
+		const std::string configHome;	// "(unset)": unset
+		const std::string home;			// "(unset)": unset
 		std::string directory;
 	};
+	const std::string kUnset = "(unset)";
 	const EnvironmentCase kCases[] = {
-		{ "XDG_CONFIG_HOME absolute", "/xdg/config", "/home/someone",
-			"/xdg/config" },
-		{ "XDG_CONFIG_HOME with a trailing slash", "/xdg/config/",
-			"/home/someone", "/xdg/config" },
-		{ "XDG_CONFIG_HOME relative", "xdg/config", "/home/someone",
-			"/home/someone/.config" },
-		{ "XDG_CONFIG_HOME empty", "", "/home/someone",
-			"/home/someone/.config" },
-		{ "only HOME", NULL, "/home/someone", "/home/someone/.config" },
-		{ "neither", NULL, NULL, passwordConfig },
-		{ "HOME relative", NULL, "someone", passwordConfig },
-		{ "HOME empty", NULL, "", passwordConfig },
+		{ "XDG_CONFIG_HOME absolute", config, home, config },
+		{ "XDG_CONFIG_HOME with a trailing slash", config + "/", home,
+			config },
+		{ "XDG_CONFIG_HOME relative", "xdg/config", home, home + "/.config" },
+		{ "XDG_CONFIG_HOME empty", "", home, home + "/.config" },
+		{ "only HOME", kUnset, home, home + "/.config" },
+		{ "neither", kUnset, kUnset, passwordConfig },
+		{ "HOME relative", kUnset, "someone", passwordConfig },
+		{ "HOME empty", kUnset, "", passwordConfig },
 		{ "both relative", "xdg/config", "someone", passwordConfig },
 	};
 	for (const EnvironmentCase& entry : kCases) {
 		SCOPED_TRACE(entry.what);
-		EXPECT_EQ(SettingsDirectoryUnder(entry.configHome, entry.home),
+		if (entry.directory == passwordConfig && !passwordConfigIsThere)
+			continue;
+		EXPECT_EQ(SettingsDirectoryUnder(
+				entry.configHome == kUnset ? NULL : entry.configHome.c_str(),
+				entry.home == kUnset ? NULL : entry.home.c_str()),
 			"0 " + entry.directory);
 	}
 }
@@ -565,33 +576,41 @@ TEST(FindDirectory, NoHomeAnywhereIsNotFound)
 	EXPECT_EQ(report, std::to_string(B_ENTRY_NOT_FOUND) + " (unset)");
 }
 
-TEST(FindDirectory, CreatesTheDirectoryOnlyWhenAsked)
+TEST(FindDirectory, MakesTheSettingsDirectoryWhereItIsMissing)
 {
 	TemporaryDirectory directory;
 	std::string wanted = directory.Child("config");
 	std::string nested = directory.Child("no/such/parent");
+	std::string file = directory.Child("a-file");
+	ASSERT_TRUE(WriteWholeFile(file, "x"));
 	std::string report = InChild([&]() {
-		std::string found;
-		BPath path;
-		setenv("XDG_CONFIG_HOME", wanted.c_str(), 1);
-		struct stat info = {};
-		status_t status = find_directory(B_USER_SETTINGS_DIRECTORY, &path);
-		found += std::to_string(status) + " "
-			+ (stat(wanted.c_str(), &info) == 0 ? "made" : "absent") + "\n";
-		status = find_directory(B_USER_SETTINGS_DIRECTORY, &path, true);
-		found += std::to_string(status) + " "
-			+ (stat(wanted.c_str(), &info) == 0 ? "made" : "absent");
-		char mode[8];
-		snprintf(mode, sizeof(mode), " %03o\n", info.st_mode & 0777);
-		found += mode;
-
-		setenv("XDG_CONFIG_HOME", nested.c_str(), 1);
-		status = find_directory(B_USER_SETTINGS_DIRECTORY, &path, true);
-		found += std::string(status != B_OK ? "refused" : "made") + " "
-			+ (path.Path() != NULL ? path.Path() : "(unset)") + "\n";
-		return found;
+		auto find = [](const std::string& configHome, bool createIt) {
+			setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+			BPath path;
+			status_t status = find_directory(B_USER_SETTINGS_DIRECTORY, &path,
+				createIt);
+			struct stat info;
+			std::string found = (status == B_OK ? "found " : "refused ")
+				+ std::string(path.Path() != NULL ? path.Path() : "(unset)");
+			if (stat(configHome.c_str(), &info) == 0) {
+				char mode[8];
+				snprintf(mode, sizeof(mode), " %03o", info.st_mode & 0777);
+				found += mode;
+			}
+			return found + "\n";
+		};
+		// Asked to or not, and with the parents it needs; something else
+		// in its place is refused.
+		return find(wanted, false) + find(wanted, true) + find(nested, false)
+			+ find(directory.Child("no"), false) + find(file, false)
+			+ find(file + "/below", true);
 	});
-	EXPECT_EQ(report, "0 absent\n0 made 700\nrefused (unset)\n");
+	EXPECT_EQ(report, "found " + wanted + " 700\n"
+		+ "found " + wanted + " 700\n"
+		+ "found " + nested + " 700\n"
+		+ "found " + directory.Child("no") + " 700\n"
+		+ "refused (unset) 644\n"
+		+ "refused (unset)\n");
 }
 
 

@@ -305,9 +305,9 @@ TEST(Translate, PNGPixelsAgreeWithLibpng)
 	// Without a gAMA chunk the decoder corrects no gamma, so its 8-bit
 	// samples are libpng's; 16-bit samples keep their high byte, as
 	// png_set_strip_16 does. Palettes and transparency come out as RGBA.
-	// Interlaced images here use the filters that do not look at the row
-	// above: with the others this libmng gets the last byte of some rows
-	// wrong (BuiltLibmng.InterlacedPassesMayStartOnAStaleLastByte).
+	// Interlaced images with the filters that look at the row above show
+	// that each pass starts from a cleared row
+	// (BuiltLibmng.InterlacedImagesDecodeAsLibpngDoesWithEveryFilter).
 	ScopedSettings settings(true);
 	struct Case {
 		const char* name;
@@ -332,6 +332,9 @@ TEST(Translate, PNGPixelsAgreeWithLibpng)
 		{ "RGB 8 interlaced", kPNGRGB, 8, true, 0 },
 		{ "RGBA 8 interlaced", kPNGRGBA, 8, true, 1 },
 		{ "RGBA 16 interlaced, Paeth", kPNGRGBA, 16, true, 4 },
+		{ "RGB 8 interlaced, Up", kPNGRGB, 8, true, 2 },
+		{ "RGBA 8 interlaced, Average", kPNGRGBA, 8, true, 3 },
+		{ "grey+alpha 8 interlaced, Paeth", kPNGGreyAlpha, 8, true, 4 },
 		{ "grey 1 interlaced", kPNGGrey, 1, true, 0 },
 	};
 	std::vector<std::array<uint8_t, 3>> palette;

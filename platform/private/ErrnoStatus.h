@@ -3,10 +3,8 @@
 #ifndef _ERRNO_STATUS_H
 #define _ERRNO_STATUS_H
 
-// Inside the stand-in kits only: the status code for a C library errno.
+// The status code for a C library errno, as the kits' own sources name it.
 
 #include <SupportDefs.h>
-
-status_t status_from_errno(int error);
 
 #endif

@@ -27,10 +27,17 @@ public:
 	// otherwise.
 			void			Show(const std::string& text);
 
-	// Waits for keys: the number of bytes read, 0 at the end of input,
-	// B_INTERRUPTED when SIGINT, SIGTERM or SIGHUP arrived (its number in
-	// *signal), B_IO_ERROR when reading fails.
-			ssize_t			ReadKeys(char* buffer, size_t size, int* signal);
+	// What ReadKeys returns when the terminal's size changed while it
+	// waited: the caller draws again, then reads on.
+	enum { kResized = B_WOULD_BLOCK };
+
+	// Waits for keys, at most timeout milliseconds when it is not
+	// negative: the number of bytes read, 0 at the end of input,
+	// B_TIMED_OUT when no key came in time, kResized, B_INTERRUPTED when
+	// SIGINT, SIGTERM or SIGHUP arrived (its number in *signal),
+	// B_IO_ERROR when reading fails.
+			ssize_t			ReadKeys(char* buffer, size_t size, int* signal,
+								int timeout = -1);
 
 private:
 							TerminalSession(const TerminalSession&) = delete;

@@ -3,9 +3,21 @@
 // switch breaks one part of it: the host must refuse each broken image
 // with a message naming that part. Only the data is exported: --info needs
 // no function.
+//
+// With RIVAL_QUALITY, RIVAL_CAPABILITY and RIVAL_PIXEL it is a rival of
+// Kaviron's instead: its Identify accepts the streams that start as MNG,
+// JNG and PNG streams do, answering with that quality and capability, and
+// its Translate writes a 1 x 1 bitmap of the pixel (0xAARRGGBB), so that a
+// test can tell which add-on the host chose. With REFUSES_EVERYTHING its
+// Identify and Translate refuse every stream.
 
+#include <DataIO.h>
 #include <TranslationDefs.h>
 #include <TranslatorFormats.h>
+
+#include <string.h>
+
+class BMessage;
 
 extern "C" {
 
@@ -68,6 +80,86 @@ _EXPORT translation_format outputFormats[] = {
 		"image/x-be-bitmap", "Be Bitmap Format" },
 	{ 0, 0, 0, 0, "", "" }
 };
+#endif
+
+#if defined(RIVAL_QUALITY)
+
+static bool StartsAsTheKavironFormats(BPositionIO* source)
+{
+	static const uint8 kSignatures[3][8] = {
+		{ 0x8a, 'M', 'N', 'G', '\r', '\n', 0x1a, '\n' },
+		{ 0x8b, 'J', 'N', 'G', '\r', '\n', 0x1a, '\n' },
+		{ 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' },
+	};
+	uint8 start[8];
+	if (source->Read(start, sizeof(start)) != sizeof(start))
+		return false;
+	for (const uint8* signature : kSignatures) {
+		if (memcmp(start, signature, sizeof(start)) == 0)
+			return true;
+	}
+	return false;
+}
+
+_EXPORT status_t Identify(BPositionIO* inSource, const translation_format*,
+	BMessage*, translator_info* outInfo, uint32 outType)
+{
+	if ((outType != 0 && outType != B_TRANSLATOR_BITMAP)
+		|| !StartsAsTheKavironFormats(inSource)) {
+		return B_NO_TRANSLATOR;
+	}
+	outInfo->type = inputFormats[0].type;
+	outInfo->group = B_TRANSLATOR_BITMAP;
+	outInfo->quality = RIVAL_QUALITY;
+	outInfo->capability = RIVAL_CAPABILITY;
+	strcpy(outInfo->name, inputFormats[0].name);
+	strcpy(outInfo->MIME, inputFormats[0].MIME);
+	return B_OK;
+}
+
+static void PutBigEndian(uint8* at, uint32 value)
+{
+	at[0] = value >> 24;
+	at[1] = value >> 16;
+	at[2] = value >> 8;
+	at[3] = value;
+}
+
+_EXPORT status_t Translate(BPositionIO* inSource, const translator_info*,
+	BMessage*, uint32, BPositionIO* outDestination)
+{
+	if (!StartsAsTheKavironFormats(inSource))
+		return B_NO_TRANSLATOR;
+	// The header: 'bits', bounds 0,0,0,0 (floats, all zero bits),
+	// 4 bytes a row, B_RGB32, 4 bytes of data; then blue, green, red, alpha.
+	uint8 stream[36] = {};
+	PutBigEndian(stream, B_TRANSLATOR_BITMAP);
+	PutBigEndian(stream + 20, 4);
+	PutBigEndian(stream + 24, B_RGB32);
+	PutBigEndian(stream + 28, 4);
+	uint32 pixel = RIVAL_PIXEL;
+	stream[32] = pixel;
+	stream[33] = pixel >> 8;
+	stream[34] = pixel >> 16;
+	stream[35] = pixel >> 24;
+	return outDestination->Write(stream, sizeof(stream)) == sizeof(stream)
+		? B_OK : B_IO_ERROR;
+}
+
+#elif defined(REFUSES_EVERYTHING)
+
+_EXPORT status_t Identify(BPositionIO*, const translation_format*, BMessage*,
+	translator_info*, uint32)
+{
+	return B_NO_TRANSLATOR;
+}
+
+_EXPORT status_t Translate(BPositionIO*, const translator_info*, BMessage*,
+	uint32, BPositionIO*)
+{
+	return B_NO_TRANSLATOR;
+}
+
 #endif
 
 }

@@ -24,6 +24,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -272,6 +273,25 @@ public:
 	void SendKeys(const std::string& keys) const
 	{
 		Shell(fTmux + " send-keys " + keys);
+	}
+
+	// The pane's new size: tmux tells the program with SIGWINCH.
+	bool Resize(int columns, int rows) const
+	{
+		return Shell(fTmux + " resize-window -x " + std::to_string(columns)
+			+ " -y " + std::to_string(rows)) == 0;
+	}
+
+	// Writes text to the pane's terminal as if the program had printed it.
+	bool Print(const std::string& text) const
+	{
+		std::string terminal;
+		Shell(fTmux + " display-message -p '#{pane_tty}' > "
+			+ Quoted(Child("tty")));
+		if (!ReadWholeFile(Child("tty"), &terminal) || terminal.empty())
+			return false;
+		terminal.erase(terminal.find_last_not_of("\n") + 1);
+		return WriteWholeFile(terminal, text);
 	}
 
 	void Signal(int signal) const
@@ -557,6 +577,79 @@ TEST(HostConfig, KeysFromAPipeClickTheBox)
 	}
 }
 
+TEST(HostConfig, SavesIntoASettingsFolderThatIsNotThereYet)
+{
+	TemporaryDirectory directory;
+	struct FolderCase {
+		const char* what;
+		std::string home;
+		std::string configHome;		// empty: unset
+		std::string folder;			// where the file must land
+	} cases[] = {
+		{ "XDG_CONFIG_HOME two levels down", directory.Path(),
+			directory.Child("a/b"), directory.Child("a/b") },
+		{ "a home without .config", directory.Child("home"), "",
+			directory.Child("home/.config") },
+	};
+	ASSERT_EQ(Shell("mkdir " + Quoted(directory.Child("home"))), 0);
+	for (const FolderCase& test : cases) {
+		SCOPED_TRACE(test.what);
+		ProgramRun run;
+		run.arguments = { "--config" };
+		run.environment = { { "HOME", test.home.c_str() },
+			{ "XDG_CONFIG_HOME", test.configHome.empty() ? NULL
+				: test.configHome.c_str() } };
+		run.input = " q";
+		ProgramOutcome outcome = RunProgram(BuildPath("translate"), run);
+		EXPECT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
+		EXPECT_EQ(outcome.errors, "");
+		EXPECT_EQ(FileContent(SettingsFile(test.folder)), kSavedOn);
+		struct stat info;
+		ASSERT_EQ(stat(test.folder.c_str(), &info), 0);
+		EXPECT_EQ(info.st_mode & 0777, 0700u);
+	}
+}
+
+TEST(HostConfig, SaysWhenTheSettingCouldNotBeSaved)
+{
+	// A settings folder the panel's user may not write in: root writes
+	// anywhere, so as root the panel runs as nobody.
+	TemporaryDirectory directory;
+	std::string settings = directory.Child("settings");
+	ASSERT_EQ(Shell("mkdir " + Quoted(settings)), 0);
+	ASSERT_EQ(chmod(directory.Path().c_str(), 0755), 0);
+	bool asNobody = geteuid() == 0;
+	if (asNobody) {
+		std::string why = WhyNobodyCannotRun(BuildPath("translate"));
+		if (!why.empty())
+			GTEST_SKIP() << why;
+	}
+	ASSERT_EQ(chmod(settings.c_str(), 0555), 0);
+
+	for (const char* keys : { " q", "  q", "q" }) {
+		SCOPED_TRACE(keys);
+		ProgramRun run;
+		run.arguments = { "--config" };
+		if (asNobody)
+			run.arguments = AsNobody(BuildPath("translate"), run.arguments);
+		run.environment = { { "HOME", directory.Path().c_str() },
+			{ "XDG_CONFIG_HOME", settings.c_str() } };
+		run.input = keys;
+		ProgramOutcome outcome = RunProgram(asNobody ? std::string(kRunUser)
+			: BuildPath("translate"), run);
+		// Only a choice that differs from what was there can be lost.
+		if (std::string(keys) == " q") {
+			EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
+			EXPECT_EQ(outcome.errors, "translate: could not save the setting"
+				" to " + SettingsFile(settings) + "\n");
+		} else {
+			EXPECT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
+			EXPECT_EQ(outcome.errors, "");
+		}
+		EXPECT_EQ(DirectoryListing(settings), "");
+	}
+}
+
 TEST(HostConfig, RefusesStrayArguments)
 {
 	const std::vector<std::string> kArguments[] = { { "--print" },
@@ -653,4 +746,99 @@ TEST(HostConfigTerminal, EveryWayOutRestoresTheTerminal)
 		EXPECT_TRUE(IsCooked(terminal.Modes())) << terminal.Modes();
 		EXPECT_EQ(FileContent(SettingsFile(settings)), entry.saved);
 	}
+}
+
+// Esc quits as q does (the click made before it is kept), but the escape
+// sequences of the arrow keys, which start with Esc, do not.
+TEST(HostConfigTerminal, EscQuitsButArrowKeysDoNot)
+{
+	if (!HaveTmux())
+		GTEST_SKIP() << "tmux is not installed";
+	TemporaryDirectory directory;
+	std::string settings = directory.Child("settings");
+	ASSERT_EQ(Shell("mkdir " + Quoted(settings)), 0);
+
+	TerminalPanel terminal(directory, settings);
+	ASSERT_TRUE(terminal.Started());
+	ASSERT_TRUE(terminal.WaitForScreen("| [ ] Handle PNG files also?"))
+		<< terminal.Screen();
+	EXPECT_NE(terminal.Screen().find("Esc/q: quit"), std::string::npos);
+	terminal.SendKeys("Space");
+	ASSERT_TRUE(terminal.WaitForScreen("| [x] Handle PNG files also?"))
+		<< terminal.Screen();
+	// Each arrow arrives as Esc [ A ... in one piece; the panel must still
+	// be there to take the next click.
+	terminal.SendKeys("Down Up Left Right Space");
+	EXPECT_TRUE(terminal.WaitForScreen("| [ ] Handle PNG files also?"))
+		<< terminal.Screen();
+	terminal.SendKeys("Space");
+	EXPECT_TRUE(terminal.WaitForScreen("| [x] Handle PNG files also?"))
+		<< terminal.Screen();
+	terminal.SendKeys("Escape");
+
+	EXPECT_EQ(terminal.WaitForExit(), 0);
+	EXPECT_TRUE(IsCooked(terminal.Modes())) << terminal.Modes();
+	EXPECT_EQ(FileContent(SettingsFile(settings)), kSavedOn);
+}
+
+TEST(HostConfig, EscFromAPipeQuits)
+{
+	const struct {
+		const char* name;
+		const char* keys;
+		const char* saved;
+	} kCases[] = {
+		{ "space, Esc at the end", " \x1b", kSavedOn },
+		// Sent together, Esc and a key are Alt and that key: no quit, and
+		// no click either.
+		{ "Alt-Space, then space", "\x1b  ", kSavedOn },
+		{ "Esc, then more keys", "\x1b\x1b  ", kAbsentFile },
+		{ "an arrow key, space, Esc", "\x1b[B \x1b", kSavedOn },
+	};
+	for (const auto& entry : kCases) {
+		SCOPED_TRACE(entry.name);
+		TemporaryDirectory directory;
+		ProgramRun run;
+		run.arguments = { "--config" };
+		run.environment = { { "XDG_CONFIG_HOME", directory.Path().c_str() } };
+		run.input = entry.keys;
+		ProgramOutcome outcome = RunProgram(BuildPath("translate"), run);
+		EXPECT_EQ(outcome.ExitCode(), 0) << outcome.Describe();
+		EXPECT_EQ(FileContent(SettingsFile(directory.Path())), entry.saved);
+	}
+}
+
+// A resized terminal shows the panel again at once, without waiting for a
+// key: here the screen is wiped behind the program's back first, so only a
+// new drawing can bring the panel back.
+TEST(HostConfigTerminal, ResizingDrawsThePanelAgain)
+{
+	if (!HaveTmux())
+		GTEST_SKIP() << "tmux is not installed";
+	TemporaryDirectory directory;
+	std::string settings = directory.Child("settings");
+	ASSERT_EQ(Shell("mkdir " + Quoted(settings)), 0);
+
+	TerminalPanel terminal(directory, settings);
+	ASSERT_TRUE(terminal.Started());
+	ASSERT_TRUE(terminal.WaitForScreen("| [ ] Handle PNG files also?"))
+		<< terminal.Screen();
+	for (int columns : { 70, 90 }) {
+		SCOPED_TRACE(columns);
+		ASSERT_TRUE(terminal.Print("\x1b[H\x1b[2J"));
+		ASSERT_TRUE(terminal.WaitForScreen("\n\n\n\n\n\n\n\n"))
+			<< terminal.Screen();
+		ASSERT_EQ(terminal.Screen().find("Handle PNG"), std::string::npos);
+		ASSERT_TRUE(terminal.Resize(columns, 24));
+		EXPECT_TRUE(terminal.WaitForScreen("| [ ] Handle PNG files also?"))
+			<< terminal.Screen();
+	}
+
+	// And it still takes keys.
+	terminal.SendKeys("Space");
+	EXPECT_TRUE(terminal.WaitForScreen("| [x] Handle PNG files also?"))
+		<< terminal.Screen();
+	terminal.SendKeys("q");
+	EXPECT_EQ(terminal.WaitForExit(), 0);
+	EXPECT_EQ(FileContent(SettingsFile(settings)), kSavedOn);
 }

@@ -69,6 +69,24 @@ std::string Translate()
 	return ::testing::AssertionSuccess();
 }
 
+const char kPNGHint[] = "translate: PNG files are read only when the option"
+	" \"Handle PNG files also?\" is on; turn it on with 'translate --config'";
+
+// The errors without the add-on's own "MNG transing a PNG" lines, and how
+// many there were: they go to standard error too, each a line of its own.
+std::string WithoutNotices(const std::string& errors, int* notices)
+{
+	std::string rest;
+	*notices = 0;
+	for (const std::string& line : Lines(errors)) {
+		if (line == "MNG transing a PNG")
+			++*notices;
+		else
+			rest += line + "\n";
+	}
+	return rest;
+}
+
 // The line that names file, or "".
 std::string LineNaming(const std::string& errors, const std::string& file)
 {
@@ -479,8 +497,11 @@ TEST(HostConvert, RefusalsWriteNothing)
 		ProgramOutcome outcome = Host({ input, files.Child(test.output) },
 			optionOff.Variables());
 		EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
+		// The PNG file's refusal says how to have PNG files read.
+		std::string hint = strcmp(test.input, "plain.png") == 0
+			? std::string(kPNGHint) + "\n" : "";
 		EXPECT_EQ(outcome.errors, "translate: " + input + ": " + test.reason
-			+ "\n");
+			+ "\n" + hint);
 		EXPECT_EQ(DirectoryListing(files.Path()), before);
 	}
 }
@@ -515,7 +536,8 @@ TEST(HostStandardOutput, CarriesOnlyThePicture)
 		ASSERT_TRUE(Host({ test.input, pngPath }, optionOn.Variables())
 			.ExitedWith(0));
 
-		ProgramOutcome bits = Host({ test.input, "-" }, optionOn.Variables());
+		ProgramOutcome bits = Host({ "--format", "bits", test.input, "-" },
+			optionOn.Variables());
 		ASSERT_TRUE(bits.ExitedWith(0)) << bits.Describe();
 		Bits parsed;
 		EXPECT_TRUE(ReadBits(bits.output, test.width, test.height, &parsed));
@@ -535,10 +557,19 @@ TEST(HostStandardOutput, CarriesOnlyThePicture)
 			<< png.errors;
 	}
 
+	// Without --format the picture is not written there in some format
+	// picked for the user: the command is refused as a whole.
+	ProgramOutcome unnamed = Host({ picture, "-" }, optionOn.Variables());
+	EXPECT_TRUE(unnamed.ExitedWith(2)) << unnamed.Describe();
+	EXPECT_EQ(unnamed.output, "");
+	EXPECT_EQ(unnamed.errors, "translate: -: the picture on standard output"
+		" needs --format png or --format bits\nTry 'translate --help'.\n");
+
 	// A refusal puts nothing on standard output either.
 	std::string gif = files.Child("still.gif");
 	WriteFile(gif, TinyGIF());
-	ProgramOutcome refused = Host({ gif, "-" }, optionOn.Variables());
+	ProgramOutcome refused = Host({ "--format", "bits", gif, "-" },
+		optionOn.Variables());
 	EXPECT_TRUE(refused.ExitedWith(1)) << refused.Describe();
 	EXPECT_EQ(refused.output, "");
 	EXPECT_TRUE(OneLineEach(refused.errors, { gif }));
@@ -590,7 +621,10 @@ TEST_F(HostBatch, ConvertsTheRestAroundRefusedFiles)
 	EXPECT_TRUE(OneLineEach(outcome.errors,
 		{ inputs[1], inputs[3], inputs[4] }));
 	std::vector<std::string> lines = Lines(outcome.errors);
-	EXPECT_EQ(lines.size(), 4u) << outcome.errors;
+	// The refused PNG file brings the hint, once.
+	EXPECT_EQ(lines.size(), 5u) << outcome.errors;
+	EXPECT_EQ(std::count(lines.begin(), lines.end(), kPNGHint), 1)
+		<< outcome.errors;
 	EXPECT_EQ(lines.empty() ? "" : lines.back(),
 		"translate: converted 3 of 6 files; 3 failed");
 	EXPECT_EQ(LineNaming(outcome.errors, inputs[4]),
@@ -686,7 +720,13 @@ TEST_F(HostBatch, JobCountDoesNotChangeTheFiles)
 			"-o", four }, inputs, optionOn);
 		EXPECT_TRUE(serial.ExitedWith(1)) << serial.Describe();
 		EXPECT_TRUE(parallel.ExitedWith(1)) << parallel.Describe();
-		EXPECT_TRUE(OneLineEach(parallel.errors, { inputs[5] }));
+		// Three of the inputs are PNG files: the add-on says so for each
+		// when identifying it and again when translating it, each time on
+		// a line of its own, whatever the threads do.
+		int notices = 0;
+		EXPECT_TRUE(OneLineEach(WithoutNotices(parallel.errors, &notices),
+			{ inputs[5] }));
+		EXPECT_EQ(notices, 6) << parallel.errors;
 		std::string listing = DirectoryListing(one);
 		EXPECT_EQ(std::count(listing.begin(), listing.end(), ' '), 11)
 			<< listing;
@@ -701,39 +741,19 @@ TEST_F(HostBatch, JobCountDoesNotChangeTheFiles)
 }
 
 
-// Whether the host can be run by someone a directory without write
-// permission keeps out: the test's own user when not root, else nobody
-// through runuser. why says why not.
-bool CanRunAsAnotherUser(const std::string& runuser, std::string* why)
-{
-	if (geteuid() != 0)
-		return true;
-	if (access(runuser.c_str(), X_OK) != 0) {
-		*why = runuser + " is not there";
-		return false;
-	}
-	ProgramOutcome probe = RunProgram(runuser,
-		{ "-u", "nobody", "--", Translate(), "--help" });
-	if (!probe.ExitedWith(0)) {
-		*why = "nobody cannot run the host: " + probe.Describe();
-		return false;
-	}
-	return true;
-}
-
+// The host run by someone a directory without write permission keeps out:
+// the test's own user when not root, else nobody.
 TEST(HostFailure, UnwritableDirectoryLeavesNothing)
 {
-	const std::string runuser = "/usr/sbin/runuser";
-	std::string why;
-	if (!CanRunAsAnotherUser(runuser, &why))
-		GTEST_SKIP() << why;
+	if (geteuid() == 0) {
+		std::string why = WhyNobodyCannotRun(Translate());
+		if (!why.empty())
+			GTEST_SKIP() << why;
+	}
 	auto host = [&](const std::vector<std::string>& arguments) {
 		if (geteuid() != 0)
 			return Host(arguments);
-		std::vector<std::string> asNobody = { "-u", "nobody", "--",
-			Translate() };
-		asNobody.insert(asNobody.end(), arguments.begin(), arguments.end());
-		return RunProgram(runuser, asNobody);
+		return RunProgram(kRunUser, AsNobody(Translate(), arguments));
 	};
 
 	TemporaryDirectory files;

@@ -185,10 +185,12 @@ TEST_F(SettingsHome, NoFileStaysNoFile)
 	EXPECT_CHILD_DONE(LoadAndUnload(fHome.Path(), Cycle()));
 	EXPECT_EQ(DirectoryListing(fConfig), "");
 
-	// Nor is a settings directory made where there was none.
+	// Where there was no settings directory, the kits make it, as every
+	// account has one on the platform; it stays empty.
 	ASSERT_EQ(rmdir(fConfig.c_str()), 0);
 	EXPECT_CHILD_DONE(LoadAndUnload(fHome.Path(), Cycle()));
-	EXPECT_EQ(DirectoryListing(fHome.Path()), "");
+	EXPECT_EQ(DirectoryListing(fHome.Path()), ".config");
+	EXPECT_EQ(DirectoryListing(fConfig), "");
 }
 
 TEST_F(SettingsHome, ComplaintsGoToStandardErrorAtLoad)
@@ -345,21 +347,27 @@ TEST_F(SettingsHome, PNGIsTranslatedOnlyWhenTheFileSaysSo)
 	ProgramOutcome refused = RunWithHome(translate, { "--identify", input },
 		fHome.Path());
 	EXPECT_NE(refused.ExitCode(), 0);
-	EXPECT_EQ(refused.output.find("MNG transing a PNG"), std::string::npos)
-		<< refused.output;
+	EXPECT_EQ(refused.errors.find("MNG transing a PNG"), std::string::npos)
+		<< refused.errors;
+	EXPECT_EQ(refused.output, "");
 
 	WriteSettings("handlePNG = 1\n");
 	ProgramOutcome identified = RunWithHome(translate,
 		{ "--identify", input }, fHome.Path());
 	EXPECT_EQ(identified.ExitCode(), 0) << identified.errors;
-	EXPECT_EQ(identified.output.find("MNG transing a PNG\n"), 0u)
+	// The add-on's notice goes to standard error; standard output holds
+	// the answer alone.
+	EXPECT_EQ(identified.errors, "MNG transing a PNG\n");
+	EXPECT_EQ(identified.output.find(input + ": type 'mng '"), 0u)
 		<< identified.output;
+	EXPECT_EQ(Lines(identified.output).size(), 1u) << identified.output;
 
 	ProgramOutcome translated = RunWithHome(translate,
 		{ "--format", "bits", input, bits }, fHome.Path());
 	EXPECT_EQ(translated.ExitCode(), 0) << translated.errors;
-	EXPECT_EQ(translated.output.find("MNG transing a PNG\n"), 0u)
-		<< translated.output;
+	EXPECT_EQ(translated.errors.find("MNG transing a PNG\n"), 0u)
+		<< translated.errors;
+	EXPECT_EQ(translated.output, "");
 	std::string stream;
 	ASSERT_TRUE(ReadWholeFile(bits, &stream));
 	EXPECT_EQ(stream, TinyPNGBits());

@@ -1,0 +1,469 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
+
+#include "Regressions.h"
+#include "Seeds.h"
+
+#include <stdint.h>
+
+#include <array>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+
+namespace {
+
+Bytes Uint32s(std::initializer_list<uint32_t> values)
+{
+	Bytes out;
+	for (uint32_t value : values)
+		PutUint32(out, value);
+	return out;
+}
+
+// An MNG of 1 x 1 pixels around the chunks.
+Bytes TinyMNG(const Bytes& body)
+{
+	MNGHeader header;
+	return MNGStream(header, body);
+}
+
+Bytes IHDRData(uint32_t width, uint32_t height, uint8_t depth,
+	uint8_t colourType)
+{
+	Bytes data = Uint32s({ width, height });
+	data.insert(data.end(), { depth, colourType, 0, 0, 0 });
+	return data;
+}
+
+// An image inside an MNG, with one IDAT of the given raw scanlines.
+Bytes EmbeddedImage(uint32_t width, uint32_t height, uint8_t depth,
+	uint8_t colourType, const Bytes& scanlines)
+{
+	return Join({ Chunk("IHDR", IHDRData(width, height, depth, colourType)),
+		Chunk("IDAT", Compress(scanlines)), IENDChunk() });
+}
+
+// A chunk naming objects first..last and then its own fields.
+Bytes ObjectRangeChunk(const char type[4], uint16_t first, uint16_t last,
+	const Bytes& fields)
+{
+	Bytes data;
+	PutUint16(data, first);
+	PutUint16(data, last);
+	PutBytes(data, fields);
+	return Chunk(type, data);
+}
+
+// LOOP with a level and a repeat count only, and its ENDL.
+Bytes LOOPChunk(uint8_t level, uint32_t repeat)
+{
+	Bytes data = { level };
+	PutUint32(data, repeat);
+	return Chunk("LOOP", data);
+}
+
+Bytes ENDLChunk(uint8_t level)
+{
+	return Chunk("ENDL", { level });
+}
+
+// MOVE of object id: 0 to (x, y), 1 by (x, y).
+Bytes MOVEChunk(uint16_t id, uint8_t type, int32_t x, int32_t y)
+{
+	Bytes fields = { type };
+	PutInt32(fields, x);
+	PutInt32(fields, y);
+	return ObjectRangeChunk("MOVE", id, id, fields);
+}
+
+// SHOW of object id, made visible and shown.
+Bytes SHOWChunk(uint16_t id)
+{
+	return ObjectRangeChunk("SHOW", id, id, { 0 });
+}
+
+// BACK naming object 1 as the background image that must be shown, with
+// tiling as given.
+Bytes BackgroundImageBACK(bool tile)
+{
+	Bytes data = { 0, 0, 0, 0, 0, 0, 2 };
+	PutUint16(data, 1);
+	data.push_back(tile ? 1 : 0);
+	return Chunk("BACK", data);
+}
+
+// PAST into object 1 at (0, 0) of object 2, composited over, at (x, y) and
+// with the boundaries given.
+Bytes PASTChunk(uint8_t composition, int32_t x, int32_t y, int32_t left,
+	int32_t right, int32_t top, int32_t bottom)
+{
+	Bytes data;
+	PutUint16(data, 1);
+	data.push_back(0);
+	PutInt32(data, 0);
+	PutInt32(data, 0);
+	PutUint16(data, 2);
+	data.insert(data.end(), { composition, 0, 0 });
+	PutInt32(data, x);
+	PutInt32(data, y);
+	data.push_back(0);
+	for (int32_t boundary : { left, right, top, bottom })
+		PutInt32(data, boundary);
+	return Chunk("PAST", data);
+}
+
+// An abstract target (object 1) of the layout given and a 3 x 3 RGBA
+// source (object 2), and the PAST.
+Bytes PasteMNG(uint8_t colourType, uint8_t bitDepth, const Bytes& paste)
+{
+	PNGImage target(4, 4, colourType, bitDepth);
+	PNGImage source(3, 3, kPNGRGBA, 8);
+	return TinyMNG(Join({ DEFIChunk(1, false), PNGBody(target),
+		DEFIChunk(2, false), PNGBody(source), paste }));
+}
+
+// A delta image of object 1 (DHDR, IDAT, IEND) of deltaType whose block is
+// a 4 x 4 RGB image at (x, y).
+Bytes BlockDeltaImage(uint8_t deltaType, uint32_t x, uint32_t y)
+{
+	Bytes header;
+	PutUint16(header, 1);
+	header.insert(header.end(), { 1, deltaType });
+	for (uint32_t value : { 4u, 4u, x, y })
+		PutUint32(header, value);
+	Bytes raw;
+	for (const Bytes& row : PNGScanlines(PNGImage(4, 4, kPNGRGB, 8)))
+		PutBytes(raw, row);
+	return Join({ Chunk("DHDR", header), Chunk("IDAT", Compress(raw)),
+		IENDChunk() });
+}
+
+// The pixel layouts an object can have, and MAGN's five methods in both
+// directions, each once with factors whose last intervals differ from the
+// first ones and once with every factor 0; an abstract object of 5 x 4
+// pixels each, magnified when shown.
+Bytes MagnifyLayoutsMNG()
+{
+	struct Layout {
+		uint8_t colourType;
+		uint8_t bitDepth;
+	};
+	const Layout kLayouts[] = { { kPNGGrey, 8 }, { kPNGGrey, 16 },
+		{ kPNGRGB, 8 }, { kPNGRGB, 16 }, { kPNGGreyAlpha, 8 },
+		{ kPNGGreyAlpha, 16 }, { kPNGRGBA, 8 }, { kPNGRGBA, 16 },
+		{ kPNGPalette, 8 } };
+	// MX, MY, ML, MR, MT, MB
+	const uint16_t kFactors[][6] = { { 3, 2, 1, 4, 2, 5 },
+		{ 0, 0, 0, 0, 0, 0 } };
+
+	Bytes body;
+	uint16_t id = 1;
+	for (const Layout& layout : kLayouts) {
+		for (uint8_t method = 1; method <= 5; method++) {
+			for (const uint16_t* factors : kFactors) {
+				PNGImage image(5, 4, layout.colourType, layout.bitDepth);
+				image.generator = [](uint32_t x, uint32_t y, int channel) {
+					return (uint16_t)(x * 7919 + y * 104729
+						+ channel * 1299709);
+				};
+				if (layout.colourType == kPNGPalette) {
+					std::vector<std::array<uint8_t, 3>> palette;
+					for (int i = 0; i < 256; i++)
+						palette.push_back({ (uint8_t)i, (uint8_t)~i, 7 });
+					image.beforeIDAT = PLTEChunk(palette);
+				}
+				Bytes magnify = { method };
+				for (int i = 0; i < 6; i++)
+					PutUint16(magnify, factors[i]);
+				magnify.push_back(method);
+				PutBytes(body, Join({ DEFIChunk(id, false), PNGBody(image),
+					ObjectRangeChunk("MAGN", id, id, magnify),
+					SHOWChunk(id) }));
+				id++;
+			}
+		}
+	}
+	MNGHeader header;
+	header.width = 16;
+	header.height = 16;
+	return MNGStream(header, body);
+}
+
+// Every input a fuzzer or a report found to break something, one row each,
+// with a line on what it caught.
+const Regression kRegressions[] = {
+	// libmng's chunk storage wrote past its block at an ORDR of 64 records
+	// after a DHDR: the add-on keeps storage off.
+	{ "DeltaOrder64", kImageTargets, [] { return DeltaOrderMNG(64); }, NULL },
+	// The same with 4096 records made libmng abort.
+	{ "DeltaOrder4096", kImageTargets, [] { return DeltaOrderMNG(4096); },
+		NULL },
+	// libmng leaked the row buffer of a delta image that adds a block
+	// (patch 0008).
+	{ "DeltaBlockRowBuffer", kImageTargets, [] { return DeltaBlockMNG(1); },
+		NULL },
+	// A 2-bit palette image 838860805 pixels wide inside an MNG: libmng
+	// asked for 4 GiB in Identify, and Translate spent seconds per row.
+	// This row and the next eight are stopped by the add-on's ChunkGuard
+	// before libmng sees the chunk.
+	{ "WideEmbeddedPalette", kImageTargets, [] {
+			return TinyMNG(Join({ Chunk("IHDR", IHDRData(838860805, 5, 2, 3)),
+				PLTEChunk({ { 1, 2, 3 }, { 4, 5, 6 } }),
+				Chunk("IDAT", Compress({ 0, 0 })), IENDChunk() }));
+		}, NULL },
+	// BASI 0x55555556 x 1 RGB: the buffer size wrapped to 2 bytes and libmng
+	// filled 4 GiB past it (a crash in Identify and Translate).
+	{ "BasiSizeWraps", kImageTargets, [] {
+			Bytes basis = IHDRData(0x55555556, 1, 8, 2);
+			for (uint16_t sample : { 1, 2, 3 })
+				PutUint16(basis, sample);
+			return TinyMNG(Join({ Chunk("BASI", basis), IENDChunk() }));
+		}, NULL },
+	// The same in 16-bit RGBA, 134218317 x 120: another fill loop, the same
+	// wrap (a crash).
+	{ "Basi16BitSizeWraps", kImageTargets, [] {
+			Bytes basis = IHDRData(134218317, 120, 16, 6);
+			for (uint16_t sample : { 0xFFFF, 0, 0, 0x4000 })
+				PutUint16(basis, sample);
+			basis.push_back(1);
+			return TinyMNG(Join({ Chunk("BASI", basis), IENDChunk() }));
+		}, NULL },
+	// An embedded RGB image 0x55555556 pixels wide: the row size
+	// overflowed a signed int (a crash in Identify and Translate).
+	{ "WideRowOverflows", kImageTargets, [] {
+			return TinyMNG(EmbeddedImage(0x55555556, 1, 8, 2, { 0, 1, 2, 3 }));
+		}, NULL },
+	// An embedded RGBA image 1 x 2^30: the image's size wrapped to 0 and the
+	// first row was stored through a null pointer (a crash).
+	{ "ImageSizeWrapsToZero", kImageTargets, [] {
+			return TinyMNG(EmbeddedImage(1, 0x40000000, 8, 6,
+				{ 0, 1, 2, 3, 4, 0, 5, 6, 7, 8 }));
+		}, NULL },
+	// An embedded image 0 pixels wide with a filtered row: the average
+	// filter read and wrote past the 1-byte row buffer.
+	{ "ZeroWidthFilteredRow", kImageTargets, [] {
+			return TinyMNG(EmbeddedImage(0, 1, 8, 2, { 3 }));
+		}, NULL },
+	// PAST from an object that does not exist: libmng looped forever
+	// (patch 0001).
+	{ "PastFromMissingObject", kImageTargets, [] {
+			Bytes define;
+			PutUint16(define, 1);
+			define.insert(define.end(), { 0, 0 });
+			PutBytes(define, Uint32s({ 0, 0 }));
+			Bytes paste;
+			PutUint16(paste, 1);
+			paste.push_back(0);
+			PutBytes(paste, Uint32s({ 0, 0 }));
+			PutUint16(paste, 2);
+			paste.insert(paste.end(), { 0, 0, 0 });
+			PutBytes(paste, Uint32s({ 0, 0 }));
+			paste.push_back(0);
+			PutBytes(paste, Uint32s({ 0, 1, 0, 1 }));
+			return TinyMNG(Join({ Chunk("DEFI", define),
+				SolidPNGBody(1, 1, FrameColour(0)), Chunk("PAST", paste) }));
+		}, NULL },
+	// MOVE up to object 65535: libmng's 16-bit loop counter never passes
+	// the last id, and the read looped forever.
+	{ "MoveToLastObjectId", kImageTargets, [] {
+			Bytes fields = { 0 };
+			PutBytes(fields, Uint32s({ 0, 0 }));
+			return TinyMNG(ObjectRangeChunk("MOVE", 0, 65535, fields));
+		}, NULL },
+	// CLIP up to object 65535: the same endless loop.
+	{ "ClipToLastObjectId", kImageTargets, [] {
+			Bytes fields = { 0 };
+			PutBytes(fields, Uint32s({ 0, 1, 0, 1 }));
+			return TinyMNG(ObjectRangeChunk("CLIP", 0, 65535, fields));
+		}, NULL },
+	// PROM of a 10 x (2^29 + 1) palette object to RGBA: the new buffer's
+	// size wrapped to 40 bytes and the promotion wrote past it (a crash);
+	// the guard stops the object's header.
+	{ "PromoteSizeWraps", kImageTargets, [] {
+			Bytes define;
+			PutUint16(define, 1);
+			define.insert(define.end(), { 0, 1 });
+			return TinyMNG(Join({ Chunk("DEFI", define),
+				Chunk("IHDR", IHDRData(10, 0x20000001, 8, 3)),
+				PLTEChunk({ { 255, 0, 0 } }),
+				Chunk("IDAT", Compress(Bytes(11, 0))), IENDChunk(),
+				DHDRChunk(1, 1, 7), Chunk("PROM", { 6, 8, 0 }),
+				IENDChunk() }));
+		}, NULL },
+	// An iCCP named "Photoshop ICC profile" whose profile does not inflate:
+	// libmng's bad-profile check leaked the inflate buffer (of any size the
+	// data reaches before it fails; patch 0004).
+	{ "PhotoshopProfileLeaks", kImageTargets, [] {
+			Bytes profile;
+			PutText(profile, "Photoshop ICC profile");
+			// NUL, method 0, then a zlib header and no valid data.
+			profile.insert(profile.end(),
+				{ 0, 0, 0x78, 0x9C, 0xFF, 0xFF, 0xFF });
+			PNGImage image(1, 1, kPNGRGB, 8);
+			image.beforeIDAT = Chunk("iCCP", profile);
+			return TinyMNG(PNGBody(image));
+		}, NULL },
+	// Fuzzer finds kept whole. PROM leaked its 1-byte buffer on the way out
+	// of a failing promotion; the guard stops its oversized object first.
+	{ "PromoteLeaks", kImageTargets, NULL, "prom-leak.mng" },
+	// MAGN of a delta's target wrote past the magnified buffer (a crash;
+	// patch 0003).
+	{ "MagnifyDeltaOverflows", kImageTargets, NULL,
+		"magn-delta-overflow.mng" },
+	// PAST from a palette source wrote past its work rows (patch 0002).
+	{ "PastRetrieveOverflows", kImageTargets, NULL,
+		"past-retrieve-overflow.mng" },
+	// PAST of an 8-bit source into a 16-bit target wrote past its work
+	// rows while scaling (patch 0002).
+	{ "PastScaleOverflows", kImageTargets, NULL, "past-scale-overflow.mng" },
+	// FRAM clipping boundaries whose sum overflowed a signed int in
+	// libmng's next_frame (undefined behaviour; found with CRCs repaired;
+	// patch 0005).
+	{ "FramClipOverflows", kImageTargets, NULL, "fram-clip-overflow.mng" },
+	// MAGN method 1 sized the height's last interval by ML instead of MB,
+	// counted factors of 0 as 0 and multiplied sizes in 32 bits: the
+	// magnified buffer was too small for every layout (patch 0003).
+	{ "MagnifyLayouts", kImageTargets, MagnifyLayoutsMNG, NULL },
+	// A LOOP of 2^31 - 2 around a frame: mng_read (Identify) replayed it in
+	// full to count frames, for minutes (patch 0007).
+	{ "LongLoopWhileReading", kImageTargets, [] {
+			return TinyMNG(Join({ LOOPChunk(0, 0x7FFFFFFE), FRAMChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)), ENDLChunk(0) }));
+		}, NULL },
+	// Three nested LOOPs of 1000 around a frame: 10^9 replays.
+	{ "NestedLoopsWhileReading", kImageTargets, [] {
+			return TinyMNG(Join({ LOOPChunk(0, 1000), LOOPChunk(1, 1000),
+				LOOPChunk(2, 1000), FRAMChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)), ENDLChunk(2),
+				ENDLChunk(1), ENDLChunk(0) }));
+		}, NULL },
+	// A relative MOVE of 2^30 repeated by a LOOP: the object's position
+	// overflowed a signed int (patch 0006).
+	{ "RepeatedRelativeMove", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)), LOOPChunk(0, 10),
+				MOVEChunk(1, 1, 0x40000000, 0x40000000), SHOWChunk(1),
+				ENDLChunk(0) }));
+		}, NULL },
+	// An object moved near 2^31 and shown: its position plus its size
+	// overflowed where the display clips to it (patch 0006).
+	{ "MoveNearTheLimit", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(4, 4, FrameColour(0)),
+				MOVEChunk(1, 0, 0x7FFFFFFE, 0x7FFFFFFE), SHOWChunk(1) }));
+		}, NULL },
+	// A background image wider than the canvas: its rows were retrieved
+	// into a buffer of the canvas's width (patch 0011).
+	{ "BackgroundWiderThanCanvas", kImageTargets, [] {
+			PNGImage wide(64, 1, kPNGPalette, 8);
+			wide.beforeIDAT = PLTEChunk({ { 1, 2, 3 } });
+			return TinyMNG(Join({ DEFIChunk(1), PNGBody(wide),
+				BackgroundImageBACK(false), FRAMChunk(4),
+				SolidPNGBody(1, 1, FrameColour(0)), FRAMChunk(4),
+				SolidPNGBody(1, 1, FrameColour(1)) }));
+		}, NULL },
+	// A tiled background image far up and to the left: the tile's first
+	// column was found by subtracting its width some 2^31 times, and a row
+	// above the image was read (patch 0011).
+	{ "BackgroundFarAway", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(1)),
+				MOVEChunk(1, 0, -0x7FFFFFF0, -0x7FFFFFF0),
+				BackgroundImageBACK(true), FRAMChunk(4),
+				SolidPNGBody(1, 1, FrameColour(0)), FRAMChunk(4),
+				SolidPNGBody(1, 1, FrameColour(1)) }));
+		}, NULL },
+	// PAST at a negative offset wrote before the target's rows; with
+	// boundaries at the ends of the int range the clipping sums overflowed
+	// (patch 0012).
+	{ "PasteOutsideTheTarget", kImageTargets, [] {
+			return PasteMNG(kPNGRGBA, 8, PASTChunk(0, -2, -2, INT32_MIN,
+				INT32_MAX, INT32_MIN, INT32_MAX));
+		}, NULL },
+	// PAST with a composition libmng has no routine for called a null
+	// function pointer (patch 0015).
+	{ "PasteUnknownComposition", kImageTargets, [] {
+			return PasteMNG(kPNGRGBA, 8, PASTChunk(3, 0, 0, 0, 4, 0, 4));
+		}, NULL },
+	// PAST into a 16-bit grey target promoted it to 8-bit RGBA with the
+	// 16-bit routine, past the new buffer (patch 0014).
+	{ "PasteInto16BitGrey", kImageTargets, [] {
+			return PasteMNG(kPNGGrey, 16, PASTChunk(0, 0, 0, 0, 4, 0, 4));
+		}, NULL },
+	// An object at x = -2^31 shown: the display's source column was
+	// 0 - (-2^31), a signed overflow (patch 0006).
+	{ "ShownAtTheNegativeLimit", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)),
+				MOVEChunk(1, 0, INT32_MIN, INT32_MIN), SHOWChunk(1) }));
+		}, NULL },
+	// PROM inside a delta image that replaces nothing: the empty promoted
+	// buffer was never freed (patch 0013).
+	{ "PromoteEmptyDelta", kImageTargets, [] {
+			PNGImage image(10, 1, kPNGPalette, 8);
+			image.beforeIDAT = PLTEChunk({ { 1, 2, 3 } });
+			return TinyMNG(Join({ DEFIChunk(1), PNGBody(image),
+				DHDRChunk(1, 1, 0), Chunk("PROM", { 6, 8, 0 }),
+				IENDChunk() }));
+		}, NULL },
+	// CLON of a type libmng does not know made no clone, and the display
+	// then used it through a null pointer (patch 0016).
+	{ "CloneUnknownType", kImageTargets, [] {
+			Bytes clone;
+			PutUint16(clone, 1);
+			PutUint16(clone, 2);
+			clone.push_back(3);
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)), Chunk("CLON", clone) }));
+		}, NULL },
+	// A delta block at row 2^32 - 1: the check that the block lies inside
+	// its target added in 32 bits, wrapped, and let the rows be written
+	// far past the target (patch 0017).
+	{ "DeltaBlockPastTheTarget", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1),
+				PNGBody(PNGImage(8, 8, kPNGRGB, 8)),
+				BlockDeltaImage(4, 2, 0xFFFFFFFF) }));
+		}, NULL },
+	// MAGN of an object, then a delta image adding a block to it: the
+	// magnified display at the delta's end took over the delta's row
+	// buffer and lost it (patch 0008).
+	{ "MagnifiedDeltaBlock", kImageTargets, [] {
+			Bytes magnify = { 1 };
+			for (uint16_t factor : { 2, 2, 2, 2, 2, 2 })
+				PutUint16(magnify, factor);
+			magnify.push_back(1);
+			MNGHeader header;
+			header.width = 8;
+			header.height = 8;
+			return MNGStream(header, Join({ DEFIChunk(1),
+				PNGBody(PNGImage(4, 4, kPNGRGB, 8)),
+				ObjectRangeChunk("MAGN", 1, 1, magnify),
+				BlockDeltaImage(1, 0, 0) }));
+		}, NULL },
+};
+
+}	// namespace
+
+
+const std::vector<Regression>& Regressions()
+{
+	static const std::vector<Regression> table(std::begin(kRegressions),
+		std::end(kRegressions));
+	return table;
+}
+
+
+std::string RegressionPath(const char* file)
+{
+	return std::string(KAVIRON_FUZZ_REGRESSIONS_DIR) + "/" + file;
+}
+
+
+Bytes RegressionInput(const Regression& regression)
+{
+	if (regression.build != NULL)
+		return regression.build();
+	std::ifstream file(RegressionPath(regression.file), std::ios::binary);
+	return Bytes(std::istreambuf_iterator<char>(file),
+		std::istreambuf_iterator<char>());
+}

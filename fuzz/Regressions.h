@@ -1,0 +1,45 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
+
+#ifndef FUZZ_REGRESSIONS_H
+#define FUZZ_REGRESSIONS_H
+
+// Every input a fuzzer or a report found to break something, one row each:
+// replayed through the fuzz targets in the sanitizer build (ReplayTests.cpp)
+// and through the plain build's host in a child process
+// (RegressionProcessTests.cpp).
+
+#include "testing/Streams.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+enum RegressionTarget {
+	kImageTargets,		// Identify and Translate, the option off and on,
+						// Translate with the CRCs repaired, and Play
+	kSettingsTarget
+};
+
+struct Regression {
+	const char* name;
+	RegressionTarget target;
+	Bytes (*build)();	// the input built here, or else
+	const char* file;	// a file in fuzz/regressions
+};
+
+inline void PrintTo(const Regression& regression, std::ostream* out)
+{
+	*out << regression.name;
+}
+
+// The table, in its order.
+const std::vector<Regression>& Regressions();
+
+// The row's input: built, or read from its file (empty when the file
+// cannot be read).
+Bytes RegressionInput(const Regression& regression);
+
+// A file of fuzz/regressions by name.
+std::string RegressionPath(const char* file);
+
+#endif

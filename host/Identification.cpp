@@ -1,0 +1,86 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
+
+#include "Identification.h"
+
+#include "Conversion.h"
+#include "DataOutput.h"
+
+#include <stdio.h>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<bool> sPNGHintGiven(false);
+
+std::string Version(int32 version)
+{
+	char text[32];
+	snprintf(text, sizeof(text), "%.2f", version / 100.0);
+	return text;
+}
+
+}	// namespace
+
+
+int IdentifyFiles(const Roster& roster, const std::vector<std::string>& files,
+	bool verbose)
+{
+	int result = 0;
+	FILE* data = DataOutput();
+	for (const std::string& path : files) {
+		Input input;
+		status_t status = input.Open(path);
+		if (status != B_OK) {
+			fprintf(stderr, "translate: %s: cannot read: %s\n", path.c_str(),
+				StatusText(status).c_str());
+			result = 1;
+			continue;
+		}
+		translator_info info = {};
+		const Roster::Member* chosen = roster.Identify(input.Stream(), 0,
+			&info);
+		if (chosen == NULL) {
+			fprintf(stderr, "%s\n", Refusal(path, &input).c_str());
+			result = 1;
+			continue;
+		}
+		fprintf(data, "%s: type %s  group %s  quality %.2f  capability %.2f  "
+			"name \"%s\"  MIME %s", path.c_str(), FourCC(info.type).c_str(),
+			FourCC(info.group).c_str(), info.quality, info.capability,
+			info.name, info.MIME);
+		if (verbose) {
+			fprintf(data, "  add-on %s %s", chosen->image->Name(),
+				chosen->path.c_str());
+		}
+		fputc('\n', data);
+		fflush(data);
+	}
+	fflush(data);
+	return result;
+}
+
+std::string Refusal(const std::string& file, Input* input)
+{
+	std::string line = "translate: " + file + ": no translator accepts this"
+		" file";
+	if (input->IsPNG() && !sPNGHintGiven.exchange(true)) {
+		line += "\ntranslate: PNG files are read only when the option"
+			" \"Handle PNG files also?\" is on; turn it on with"
+			" 'translate --config'";
+	}
+	return line;
+}
+
+std::string ChoiceLine(const std::string& file, const Roster::Member& chosen,
+	const translator_info& info, BPositionIO* source)
+{
+	off_t size = source->Seek(0, SEEK_END);
+	char answer[64];
+	snprintf(answer, sizeof(answer), "quality %.2f, capability %.2f",
+		info.quality, info.capability);
+	return "translate: " + file + ": " + std::to_string((long long)size)
+		+ " bytes, \"" + info.name + "\" (" + answer + ") by "
+		+ chosen.image->Name() + " " + Version(chosen.image->Version())
+		+ ", " + chosen.path;
+}

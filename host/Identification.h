@@ -1,0 +1,32 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
+
+#ifndef IDENTIFICATION_H
+#define IDENTIFICATION_H
+
+// What the roster's add-ons make of input files, and how a refusal or a
+// choice is told.
+
+#include "Input.h"
+#include "Roster.h"
+
+#include <string>
+#include <vector>
+
+// Identifies each file ("-": standard input) and prints, on the data
+// output, the best translator_info for it; or, on standard error, one line
+// saying why it was not accepted. With verbose, each answer also names the
+// add-on that gave it. Returns 0 when every file was accepted, else 1.
+int IdentifyFiles(const Roster& roster, const std::vector<std::string>& files,
+	bool verbose);
+
+// The line for an input no add-on accepts. For a PNG file it is followed,
+// the first time in the run, by a line saying how to turn PNG reading on:
+// the add-on only answers that it does not translate the file.
+std::string Refusal(const std::string& file, Input* input);
+
+// One line on the add-on chosen for file and its answer, and the input's
+// size in bytes.
+std::string ChoiceLine(const std::string& file, const Roster::Member& chosen,
+	const translator_info& info, BPositionIO* source);
+
+#endif

@@ -1,0 +1,50 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
+
+#ifndef OPTIONS_H
+#define OPTIONS_H
+
+// translate's command line: what it asks for, read the way GNU programs
+// read theirs (--name=value or --name value, -oDIR, -j4, clustered short
+// options, unambiguous abbreviations of long names, -- ends the options).
+
+#include <string>
+#include <vector>
+
+enum Command {
+	kCommandConvert,	// INPUT OUTPUT
+	kCommandBatch,		// -o DIR INPUT...
+	kCommandIdentify,
+	kCommandInfo,
+	kCommandList,
+	kCommandConfig,
+	kCommandHelp,
+	kCommandVersion
+};
+
+enum Verbosity {
+	kQuiet,		// only what failed
+	kNormal,
+	kVerbose	// also sizes and the add-on chosen for each file
+};
+
+struct Options {
+	Command command = kCommandConvert;
+	std::string addOn;			// empty: the add-ons of the search path
+	bool print = false;			// --config --print
+	Verbosity verbosity = kNormal;
+	std::string format;			// "", "png" or "bits"
+	std::string outputDirectory;
+	int jobs = 0;				// 0: one per core
+	std::vector<std::string> files;
+};
+
+// Reads argv[1...] into options. False when the command line is wrong,
+// with error set to one line saying why ("translate: ..."); the caller
+// adds where to find help and exits with status 2.
+bool ParseOptions(int argc, char* const* argv, Options* options,
+	std::string* error);
+
+// The text of --help.
+extern const char kUsage[];
+
+#endif

@@ -1,0 +1,156 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
+// translate's command line read into its options: one table of argument
+// vectors and what each must give.
+
+#include "Options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct OptionsCase {
+	std::vector<std::string> arguments;	// after the program's name
+	// "" when the line is accepted, else the message it is refused with.
+	std::string error;
+	Command command;
+	std::vector<std::string> files;
+	std::string format;
+	std::string directory;
+	int jobs;
+	Verbosity verbosity;
+	std::string addOn;
+};
+
+// Reads arguments the way main does.
+bool Parse(const std::vector<std::string>& arguments, Options* options,
+	std::string* error)
+{
+	std::vector<std::string> words = { "translate" };
+	words.insert(words.end(), arguments.begin(), arguments.end());
+	std::vector<char*> argv;
+	for (std::string& word : words)
+		argv.push_back(&word[0]);
+	argv.push_back(NULL);
+	return ParseOptions((int)words.size(), argv.data(), options, error);
+}
+
+TEST(Options, ReadAsGNUProgramsReadThem)
+{
+	const Command kConvert = kCommandConvert;
+	const Verbosity kPlain = kNormal;
+	const OptionsCase kCases[] = {
+		{ { "in.mng", "out.png" }, "", kConvert, { "in.mng", "out.png" }, "",
+			"", 0, kPlain, "" },
+		// Values attached, after '=', or as the next word.
+		{ { "--format=bits", "a", "b" }, "", kConvert, { "a", "b" }, "bits", "",
+			0, kPlain, "" },
+		{ { "--format", "png", "a", "b" }, "", kConvert, { "a", "b" }, "png",
+			"", 0, kPlain, "" },
+		{ { "-oDIR", "a", "b" }, "", kCommandBatch, { "a", "b" }, "", "DIR", 0,
+			kPlain, "" },
+		{ { "-o", "DIR", "a" }, "", kCommandBatch, { "a" }, "", "DIR", 0,
+			kPlain, "" },
+		{ { "--output-dir=DIR", "a" }, "", kCommandBatch, { "a" }, "", "DIR", 0,
+			kPlain, "" },
+		{ { "-j4", "-o", "d", "a" }, "", kCommandBatch, { "a" }, "", "d", 4,
+			kPlain, "" },
+		{ { "--jobs=0", "-o", "d", "a" }, "", kCommandBatch, { "a" }, "", "d",
+			0, kPlain, "" },
+		{ { "--jobs", "12", "-o", "d", "a" }, "", kCommandBatch, { "a" }, "",
+			"d", 12, kPlain, "" },
+		// Options after the files, clustered, abbreviated.
+		{ { "a", "b", "-qv" }, "", kConvert, { "a", "b" }, "", "", 0, kVerbose,
+			"" },
+		{ { "-vq", "a", "b" }, "", kConvert, { "a", "b" }, "", "", 0, kQuiet,
+			"" },
+		{ { "--verb", "--form=png", "a", "b" }, "", kConvert, { "a", "b" },
+			"png", "", 0, kVerbose, "" },
+		// -- ends the options; - is a file.
+		{ { "--", "-odd.mng", "--out.png" }, "", kConvert,
+			{ "-odd.mng", "--out.png" }, "", "", 0, kPlain, "" },
+		{ { "-", "--format", "bits", "-" }, "", kConvert, { "-", "-" }, "bits",
+			"", 0, kPlain, "" },
+		{ { "--addon=k2.so", "--identify", "-" }, "", kCommandIdentify, { "-" },
+			"", "", 0, kPlain, "k2.so" },
+		{ { "--list" }, "", kCommandList, {}, "", "", 0, kPlain, "" },
+		{ { "--info" }, "", kCommandInfo, {}, "", "", 0, kPlain, "" },
+		{ { "--config", "--print" }, "", kCommandConfig, {}, "", "", 0, kPlain,
+			"" },
+		{ { "-V" }, "", kCommandVersion, {}, "", "", 0, kPlain, "" },
+		{ { "--version", "--list" }, "", kCommandVersion, {}, "", "", 0, kPlain,
+			"" },
+		{ { "--info", "-h" }, "", kCommandHelp, {}, "", "", 0, kPlain, "" },
+
+		{ { "--bogus" }, "translate: unknown option '--bogus'", kConvert, {},
+			"", "", 0, kPlain, "" },
+		{ { "--bogus=1", "a", "b" }, "translate: unknown option '--bogus'",
+			kConvert, {}, "", "", 0, kPlain, "" },
+		{ { "-x", "a", "b" }, "translate: unknown option '-x'", kConvert, {},
+			"", "", 0, kPlain, "" },
+		{ { "-qx", "a", "b" }, "translate: unknown option '-x'", kConvert, {},
+			"", "", 0, kPlain, "" },
+		// Ambiguous: --i could be --info or --identify.
+		{ { "--i" }, "translate: unknown option '--i'", kConvert, {}, "", "",
+			0, kPlain, "" },
+		{ { "a", "b", "--jobs" }, "translate: option '--jobs' needs a value",
+			kConvert, {}, "", "", 0, kPlain, "" },
+		{ { "a", "-o" }, "translate: option '-o' needs a value", kConvert, {},
+			"", "", 0, kPlain, "" },
+		{ { "--format=gif", "a", "b" },
+			"translate: --format is png or bits, not 'gif'", kConvert, {}, "",
+			"", 0, kPlain, "" },
+		{ { "-j", "-1", "-o", "d", "a" },
+			"translate: -j takes a number from 0 to 1024, not '-1'", kConvert,
+			{}, "", "", 0, kPlain, "" },
+		{ { "--jobs=4x", "-o", "d", "a" },
+			"translate: --jobs takes a number from 0 to 1024, not '4x'",
+			kConvert, {}, "", "", 0, kPlain, "" },
+		{ { "--jobs=1025", "-o", "d", "a" },
+			"translate: --jobs takes a number from 0 to 1024, not '1025'",
+			kConvert, {}, "", "", 0, kPlain, "" },
+		{ { "a.mng", "-" }, "translate: -: the picture on standard output"
+			" needs --format png or --format bits", kConvert, {}, "", "", 0,
+			kPlain, "" },
+		{ { "-o", "d", "a", "-" }, "translate: -: standard input has no name"
+			" to give its output in a batch; convert it alone", kConvert, {},
+			"", "", 0, kPlain, "" },
+		{ { "a" }, "translate: give one INPUT and one OUTPUT, or -o DIR for"
+			" several inputs", kConvert, {}, "", "", 0, kPlain, "" },
+		{ {}, "translate: no files given", kConvert, {}, "", "", 0, kPlain,
+			"" },
+		{ { "--identify" }, "translate: --identify needs files", kConvert, {},
+			"", "", 0, kPlain, "" },
+		{ { "--info", "a" }, "translate: --info takes no files", kConvert, {},
+			"", "", 0, kPlain, "" },
+		{ { "--print" }, "translate: --print goes with --config", kConvert, {},
+			"", "", 0, kPlain, "" },
+		{ { "--config", "a.mng" }, "translate: --config takes no files",
+			kConvert, {}, "", "", 0, kPlain, "" },
+		{ { "--list", "--info" }, "translate: --list and --info do not go"
+			" together", kConvert, {}, "", "", 0, kPlain, "" },
+	};
+	for (const OptionsCase& test : kCases) {
+		SCOPED_TRACE(testing::PrintToString(test.arguments));
+		Options options;
+		std::string error;
+		bool accepted = Parse(test.arguments, &options, &error);
+		if (!test.error.empty()) {
+			EXPECT_FALSE(accepted);
+			EXPECT_EQ(error, test.error);
+			continue;
+		}
+		ASSERT_TRUE(accepted) << error;
+		EXPECT_EQ(options.command, test.command);
+		EXPECT_EQ(options.files, test.files);
+		EXPECT_EQ(options.format, test.format);
+		EXPECT_EQ(options.outputDirectory, test.directory);
+		EXPECT_EQ(options.jobs, test.jobs);
+		EXPECT_EQ(options.verbosity, test.verbosity);
+		EXPECT_EQ(options.addOn, test.addOn);
+	}
+}
+
+}	// namespace

@@ -1,0 +1,214 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
+// The installed tree and the Debian package, as a user gets them: installed
+// into a scratch root (or the package extracted there), moved away from
+// where it was put, and run there on the sample with nothing of the build
+// tree within its reach.
+
+#include "testing/Paths.h"
+#include "fixtures/Process.h"
+#include "fixtures/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Quoted(const std::string& text)
+{
+	std::string quoted = "'";
+	for (char c : text)
+		quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+	return quoted + "'";
+}
+
+// A shell command line, its output and errors captured.
+ProgramOutcome Shell(const std::string& command)
+{
+	ProgramRun run;
+	run.arguments = { "-c", command };
+	run.timeout = std::chrono::seconds(120);
+	return RunProgram("/bin/sh", run);
+}
+
+// The files an installed tree holds, under its prefix.
+const char* const kInstalledFiles[] = {
+	"bin/translate",
+	"bin/Kaviron",
+	"lib/kaviron/libbe.so",
+	"lib/kaviron/translators/Kaviron.so",
+	"share/man/man1/translate.1.gz",
+	"share/man/man1/Kaviron.1.gz",
+	"share/bash-completion/completions/translate",
+	"share/doc/kaviron/copyright",
+	"share/doc/kaviron/changelog.gz",
+	"share/lintian/overrides/kaviron",
+};
+
+// The run paths each installed image must have: relative to itself.
+const struct {
+	const char* file;
+	const char* runPath;	// "" for none
+} kRunPaths[] = {
+	{ "bin/translate", "$ORIGIN/../lib/kaviron" },
+	{ "bin/Kaviron", "$ORIGIN/../lib/kaviron" },
+	{ "lib/kaviron/translators/Kaviron.so", "$ORIGIN/.." },
+	{ "lib/kaviron/libbe.so", "" },
+};
+
+// Checks the tree under prefix: its files, their run paths, no mention of
+// the build tree in their dynamic sections.
+void CheckTree(const std::string& prefix)
+{
+	for (const char* file : kInstalledFiles) {
+		EXPECT_EQ(Shell("test -f " + Quoted(prefix + "/" + file)).ExitCode(),
+			0) << file;
+	}
+	for (const auto& image : kRunPaths) {
+		SCOPED_TRACE(image.file);
+		ProgramOutcome dynamic = Shell("readelf -d "
+			+ Quoted(prefix + "/" + image.file));
+		ASSERT_TRUE(dynamic.ExitedWith(0)) << dynamic.Describe();
+		EXPECT_EQ(dynamic.output.find(KAVIRON_BUILD_DIR), std::string::npos)
+			<< dynamic.output;
+		std::string runPaths;
+		for (const std::string& line : Lines(dynamic.output)) {
+			size_t start = line.find("path: [");
+			if (start != std::string::npos)
+				runPaths += line.substr(start + 7, line.rfind(']') - start - 7);
+		}
+		EXPECT_EQ(runPaths, image.runPath);
+	}
+}
+
+// Runs the host of the tree under prefix on the sample, as a user with a
+// home of their own and no $TRANSLATORS; checks the add-on it uses and the
+// libraries it loads are the tree's own.
+void CheckHostRuns(const std::string& prefix, const TemporaryDirectory& scratch)
+{
+	std::string host = prefix + "/bin/translate";
+	std::string home = scratch.Child("home");
+	Shell("mkdir -p " + Quoted(home));
+	Environment environment = { { "HOME", home.c_str() },
+		{ "XDG_CONFIG_HOME", home.c_str() }, { "XDG_DATA_HOME", NULL },
+		{ "TRANSLATORS", NULL }, { "LD_LIBRARY_PATH", NULL } };
+
+	std::string picture = scratch.Child("sample.png");
+	ProgramOutcome convert = RunProgram(host, { BuildPath("sample.mng"),
+		picture }, environment);
+	ASSERT_TRUE(convert.ExitedWith(0)) << convert.Describe();
+	EXPECT_EQ(convert.errors, "translate: wrote " + picture + " (160 x 96)\n");
+	std::string png;
+	ASSERT_TRUE(ReadWholeFile(picture, &png));
+	EXPECT_EQ(png.compare(1, 3, "PNG"), 0);
+
+	ProgramOutcome list = RunProgram(host, { "--list" }, environment);
+	ASSERT_TRUE(list.ExitedWith(0)) << list.Describe();
+	EXPECT_EQ(list.output.find(prefix
+		+ "/lib/kaviron/translators/Kaviron.so\n  Kaviron 1.08: "), 0u)
+		<< list.output;
+
+	// What the loader takes, by the run paths alone.
+	environment.push_back({ "LD_TRACE_LOADED_OBJECTS", "1" });
+	ProgramOutcome loaded = RunProgram(host, {}, environment);
+	ASSERT_TRUE(loaded.ExitedWith(0)) << loaded.Describe();
+	EXPECT_NE(loaded.output.find("libbe.so => " + prefix
+		+ "/bin/../lib/kaviron/libbe.so"), std::string::npos)
+		<< loaded.output;
+	EXPECT_EQ(loaded.output.find(KAVIRON_BUILD_DIR), std::string::npos)
+		<< loaded.output;
+	environment.pop_back();
+
+	// The direct launch, without a terminal, shows its box and returns.
+	ProgramOutcome about = RunProgram(prefix + "/bin/Kaviron", {},
+		environment);
+	EXPECT_TRUE(about.ExitedWith(0)) << about.Describe();
+	EXPECT_NE(about.output.find("Kaviron"), std::string::npos);
+}
+
+
+TEST(HostInstall, ACopyOfTheInstalledTreeRunsOnItsOwn)
+{
+	TemporaryDirectory scratch;
+	std::string stage = scratch.Child("stage");
+	ProgramOutcome install = Shell("DESTDIR=" + Quoted(stage) + " "
+		+ Quoted(KAVIRON_CMAKE_COMMAND) + " --install "
+		+ Quoted(KAVIRON_BUILD_DIR) + " --prefix /opt/kaviron");
+	ASSERT_TRUE(install.ExitedWith(0)) << install.Describe();
+	CheckTree(stage + "/opt/kaviron");
+
+	// Moved away from where it was installed: only relative paths hold.
+	std::string moved = scratch.Child("moved");
+	ASSERT_TRUE(Shell("cp -a " + Quoted(stage + "/opt/kaviron") + " "
+		+ Quoted(moved) + " && rm -rf " + Quoted(stage)).ExitedWith(0));
+	CheckHostRuns(moved, scratch);
+
+	// The user's folder comes before the tree's own: a file of the same
+	// name there hides the installed add-on.
+	std::string data = scratch.Child("data");
+	std::string user = data + "/kaviron/translators";
+	ASSERT_TRUE(Shell("mkdir -p " + Quoted(user) + " && cp "
+		+ Quoted(BuildPath("tests/addons/sound.so")) + " "
+		+ Quoted(user + "/Kaviron.so")).ExitedWith(0));
+	ProgramOutcome list = RunProgram(moved + "/bin/translate", { "--list" },
+		{ { "XDG_DATA_HOME", data.c_str() }, { "TRANSLATORS", NULL },
+			{ "XDG_CONFIG_HOME", scratch.Path().c_str() } });
+	ASSERT_TRUE(list.ExitedWith(0)) << list.Describe();
+	EXPECT_EQ(list.output, user + "/Kaviron.so\n"
+		"  Sample 2.50: A sample translator\n"
+		"  reads  'samp' image/x-sample \"Sample format\"\n"
+		"  writes 'bits' image/x-be-bitmap \"Be Bitmap Format\"\n"
+		"skipped " + moved + "/lib/kaviron/translators/Kaviron.so: hidden by"
+		" the Kaviron.so found before it\n");
+}
+
+TEST(HostPackage, TheExtractedPackageRuns)
+{
+	if (Shell("command -v dpkg-deb && command -v dpkg-shlibdeps")
+			.ExitCode() != 0) {
+		GTEST_SKIP() << "dpkg-deb or dpkg-shlibdeps is not installed";
+	}
+	TemporaryDirectory scratch;
+	std::string packages = scratch.Child("packages");
+	ProgramOutcome made = Shell(Quoted(KAVIRON_CPACK_COMMAND) + " -G DEB"
+		" --config " + Quoted(BuildPath("CPackConfig.cmake")) + " -B "
+		+ Quoted(packages));
+	ASSERT_TRUE(made.ExitedWith(0)) << made.Describe();
+	std::string deb = packages + "/kaviron_1.08_"
+		+ Shell("dpkg --print-architecture").output;
+	deb.erase(deb.find_last_not_of("\n") + 1);
+	deb += ".deb";
+
+	ProgramOutcome fields = Shell("dpkg-deb -I " + Quoted(deb));
+	ASSERT_TRUE(fields.ExitedWith(0)) << fields.Describe();
+	for (const char* field : { " Package: kaviron\n", " Version: 1.08\n",
+			" Maintainer: Trovane <kaviron@trovane.example>\n",
+			" Section: graphics\n", " Description: MNG and JNG translator"
+			" add-on for a BeOS-style Translation Kit\n" }) {
+		EXPECT_NE(fields.output.find(field), std::string::npos) << field
+			<< " in:\n" << fields.output;
+	}
+	// The libraries the files link, each with the version it needs; the
+	// private libbe.so is the package's own.
+	std::string depends;
+	for (const std::string& line : Lines(fields.output)) {
+		if (line.compare(0, 10, " Depends: ") == 0)
+			depends = line;
+	}
+	for (const char* library : { "libc6 (>= ", "libpng16-16 (>= ",
+			"libjpeg62-turbo (>= ", "zlib1g (>= ", "libstdc++6 (>= " }) {
+		EXPECT_NE(depends.find(library), std::string::npos) << library
+			<< " in: " << depends;
+	}
+	EXPECT_EQ(depends.find("kaviron"), std::string::npos) << depends;
+
+	std::string root = scratch.Child("root");
+	ProgramOutcome extracted = Shell("dpkg -x " + Quoted(deb) + " "
+		+ Quoted(root));
+	ASSERT_TRUE(extracted.ExitedWith(0)) << extracted.Describe();
+	CheckTree(root + "/usr");
+	CheckHostRuns(root + "/usr", scratch);
+}
+
+}	// namespace

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
+# check-completion.sh COMPLETION TRANSLATE: the bash completion, loaded as
+# bash-completion loads it, completes translate's options and their values,
+# and knows every long option translate's --help names.
+set -uo pipefail
+completion=$(realpath "$1")
+translate=$(realpath "$2")
+status=0
+
+# What the completion offers for the words, the last one being completed.
+offers()
+{
+	COMP_WORDS=(translate "$@")
+	COMP_CWORD=$#
+	COMP_LINE="translate $*"
+	COMP_POINT=${#COMP_LINE}
+	COMPREPLY=()
+	_translate translate "${COMP_WORDS[COMP_CWORD]}" \
+		"${COMP_WORDS[COMP_CWORD-1]}"
+	echo "${COMPREPLY[*]}"
+}
+
+expect()
+{
+	local want=$1
+	shift
+	local got
+	got=$(offers "$@")
+	if [ "$got" != "$want" ]; then
+		echo "translate $*<TAB>: offered '$got', wanted '$want'"
+		status=1
+	fi
+}
+
+if [ -f /usr/share/bash-completion/bash_completion ]; then
+	source /usr/share/bash-completion/bash_completion
+fi
+source "$completion"
+complete -p translate | grep -q -- '-F _translate' || {
+	echo "translate has no completion function"
+	exit 1
+}
+
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+cd "$folder"
+mkdir pictures
+touch a.mng b.jng k2.so
+
+expect "--format" --form
+expect "--identify --info" --i
+expect "png bits" --format ""
+expect "png" --format p
+expect "png bits" --format =
+expect "bits" --format = b
+# Folders come without their slash: -o filenames adds it when shown.
+expect "pictures" -o ""
+expect "pictures" --output-dir pi
+expect "a.mng" a
+expect "-q" -V -q
+expect "--verbose --version" --ver
+expect "k2.so pictures" --addon ""
+expect "a.mng" -- a
+
+# Every long option of --help is offered.
+for option in $("$translate" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+	case " $(offers --) " in
+		*" $option "*) ;;
+		*) echo "$option is not completed"; status=1 ;;
+	esac
+done
+exit $status
