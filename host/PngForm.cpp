@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <functional>
 #include <system_error>
 #include <thread>
 
@@ -225,11 +226,14 @@ bool OpaqueOfColour(const BitmapStream& stream, CanvasPixel transparent)
 }	// namespace
 
 
-PngForm ChoosePngForm(const BitmapStream& stream, int threads)
-{
-	Survey survey;
-	Look(stream, threads, &survey);
+namespace {
 
+// The form for what the survey found; opaqueOfColour tells, for a survey
+// that stopped counting colours, whether an opaque pixel has the colour
+// of the transparent ones.
+PngForm FormOf(const Survey& survey,
+	const std::function<bool(CanvasPixel transparent)>& opaqueOfColour)
+{
 	// A colour key: every pixel opaque but the transparent ones, which all
 	// share a colour that no opaque pixel has.
 	bool keyed = !survey.opaque && survey.binaryAlpha && survey.oneTransparent;
@@ -241,7 +245,7 @@ PngForm ChoosePngForm(const BitmapStream& stream, int threads)
 				survey.colours.Colours().end(),
 				survey.transparent | 0xFF000000u)
 					== survey.colours.Colours().end()
-			: !OpaqueOfColour(stream, survey.transparent);
+			: !opaqueOfColour(survey.transparent);
 	}
 
 	PngForm form;
@@ -286,6 +290,91 @@ PngForm ChoosePngForm(const BitmapStream& stream, int threads)
 			form.palette.end(), [](CanvasPixel c) { return Alpha(c) != 255; });
 	}
 	return form;
+}
+
+}	// namespace
+
+
+PngForm ChoosePngForm(const BitmapStream& stream, int threads)
+{
+	Survey survey;
+	Look(stream, threads, &survey);
+	return FormOf(survey, [&stream](CanvasPixel transparent) {
+		return OpaqueOfColour(stream, transparent);
+	});
+}
+
+
+// What the survey of several pictures holds: the findings so far and,
+// once the colours are too many to count while a colour key may still do,
+// every opaque colour seen, one bit per red-green-blue value.
+struct PngFormSurvey::Findings {
+	Survey survey;
+	bool started = false;
+	std::vector<uint64> opaqueColours;
+
+	void NoteOpaque(CanvasPixel pixel)
+	{
+		uint32 colour = pixel & 0xFFFFFF;
+		opaqueColours[colour >> 6] |= (uint64)1 << (colour & 63);
+	}
+};
+
+PngFormSurvey::PngFormSurvey()
+	:
+	fFindings(new Findings)
+{
+}
+
+PngFormSurvey::~PngFormSurvey()
+{
+}
+
+void PngFormSurvey::Add(const BitmapStream& stream, int threads)
+{
+	Survey part;
+	Look(stream, threads, &part);
+	Survey& whole = fFindings->survey;
+	if (!fFindings->started) {
+		whole = part;
+		fFindings->started = true;
+	} else
+		Merge(part, &whole);
+
+	bool keyPossible = !whole.grey && whole.binaryAlpha
+		&& whole.oneTransparent;
+	if (whole.counted || !keyPossible)
+		return;
+	if (fFindings->opaqueColours.empty()) {
+		// Before this picture the colours were all counted, or all grey.
+		fFindings->opaqueColours.assign((1 << 24) / 64, 0);
+		for (CanvasPixel colour : whole.colours.Colours()) {
+			if (Alpha(colour) == 255)
+				fFindings->NoteOpaque(colour);
+		}
+		for (uint32 grey = 0; grey < 256; grey++) {
+			if (whole.opaqueGreyValues[grey])
+				fFindings->NoteOpaque(grey * 0x010101u);
+		}
+	}
+	for (int32 y = 0; y < stream.height; y++) {
+		const uint8* row = stream.pixels + (size_t)y * stream.rowBytes;
+		for (int32 x = 0; x < stream.width; x++) {
+			CanvasPixel pixel = PixelAt(row + 4 * x);
+			if (Alpha(pixel) == 255)
+				fFindings->NoteOpaque(pixel);
+		}
+	}
+}
+
+PngForm PngFormSurvey::Form() const
+{
+	const Findings& findings = *fFindings;
+	return FormOf(findings.survey, [&findings](CanvasPixel transparent) {
+		uint32 colour = transparent & 0xFFFFFF;
+		return findings.opaqueColours.empty()
+			|| (findings.opaqueColours[colour >> 6] >> (colour & 63) & 1) != 0;
+	});
 }
 
 size_t PngRowLength(const PngForm& form, int32 width)

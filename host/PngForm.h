@@ -8,6 +8,7 @@
 
 #include "BitmapStream.h"
 
+#include <memory>
 #include <vector>
 
 // PNG colour types.
@@ -45,6 +46,23 @@ struct PngForm {
 // colours and it takes fewer bits. A large picture is looked at in parts
 // on up to threads threads; the form never depends on their number.
 PngForm ChoosePngForm(const BitmapStream& stream, int threads = 1);
+
+// The same choice over several pictures (the frames of an animation, or
+// the parts of them that change): one form that gives back every pixel of
+// each exactly.
+class PngFormSurvey {
+public:
+							PngFormSurvey();
+							~PngFormSurvey();
+
+			void			Add(const BitmapStream& stream, int threads = 1);
+	// The form for all pictures added; for none, the form of no pixels.
+			PngForm			Form() const;
+
+private:
+			struct Findings;
+			std::unique_ptr<Findings> fFindings;
+};
 
 // Bytes of one packed row, without the filter byte.
 size_t PngRowLength(const PngForm& form, int32 width);

@@ -4,6 +4,7 @@
 #define PNG_WRITER_H
 
 #include "BitmapStream.h"
+#include "PngDeflate.h"
 
 #include <DataIO.h>
 
@@ -37,5 +38,12 @@ struct PngSettings {
 bool WritePng(const BitmapStream& stream, BDataIO* destination,
 	std::string* error, status_t* writeStatus,
 	const PngSettings& settings = PngSettings());
+
+// The image data of the stream's pixels in form, filtered and compressed
+// as the settings' level does it: the zlib stream of the IDAT (or fdAT)
+// chunks, handed to sink in order. False when zlib fails (error says so)
+// or the sink returns false (error left alone).
+bool CompressPngData(const BitmapStream& stream, const PngForm& form,
+	const PngSettings& settings, const DeflateSink& sink, std::string* error);
 
 #endif
