@@ -2,6 +2,7 @@
 
 #include "Conversion.h"
 
+#include "Animation.h"
 #include "BitmapDestination.h"
 #include "Identification.h"
 #include "Input.h"
@@ -327,14 +328,6 @@ private:
 	Gate* fGate;
 };
 
-bool SameFile(const std::string& a, const std::string& b)
-{
-	node_ref first, second;
-	return BEntry(a.c_str(), true).GetNodeRef(&first) == B_OK
-		&& BEntry(b.c_str(), true).GetNodeRef(&second) == B_OK
-		&& first == second;
-}
-
 std::string Line(const std::string& file, const std::string& what)
 {
 	return "translate: " + file + ": " + what;
@@ -381,6 +374,19 @@ std::string StatusText(status_t status)
 void SetPictureOutput(int descriptor)
 {
 	sPictureOutput = descriptor;
+}
+
+int PictureOutput()
+{
+	return sPictureOutput;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+	node_ref first, second;
+	return BEntry(a.c_str(), true).GetNodeRef(&first) == B_OK
+		&& BEntry(b.c_str(), true).GetNodeRef(&second) == B_OK
+		&& first == second;
 }
 
 translator_info InfoOf(const translation_format& format)
@@ -564,6 +570,9 @@ std::string ConvertWith(const Chooser& choose, const Choice& presumed,
 std::string Convert(const Roster& roster, const Conversion& conversion,
 	std::string* done, std::string* detail)
 {
+	if (conversion.format == kFormatApng)
+		return ConvertAnimation(conversion, done, detail);
+
 	// The add-on whose first format promises the best answer is the one
 	// Identify most likely picks.
 	Choice presumed;
@@ -598,6 +607,8 @@ std::string Convert(const Roster& roster, const Conversion& conversion,
 std::string Convert(const TranslatorCalls& calls,
 	const Conversion& conversion, std::string* done)
 {
+	if (conversion.format == kFormatApng)
+		return ConvertAnimation(conversion, done);
 	Choice only;
 	only.calls = calls;
 	// One translator: Identify only says whether it accepts the input.

@@ -13,7 +13,8 @@
 
 enum OutputFormat {
 	kFormatBits,	// the bitmap stream itself
-	kFormatPng		// a PNG of the smallest lossless form
+	kFormatPng,		// a PNG of the smallest lossless form
+	kFormatApng		// an animated PNG of every frame, played by the host
 };
 
 struct Conversion {
@@ -53,7 +54,8 @@ std::string StatusText(status_t status);
 // name and renamed into place, and an input is never replaced. Returns an
 // empty text on success, else one line naming the file (and perhaps a
 // hint on a line of its own). done, when given, gets the output's name and
-// size; detail the add-on used and the sizes.
+// size; detail the add-on used and the sizes. An animated PNG is made by
+// the host's own playback, not an add-on (ConvertAnimation).
 std::string Convert(const Roster& roster, const Conversion& conversion,
 	std::string* done = NULL, std::string* detail = NULL);
 
@@ -81,5 +83,9 @@ int ConvertBatch(const Roster& roster,
 // Where standard output really goes while the add-on's own messages are
 // sent to standard error (when the picture itself is written to "-").
 void SetPictureOutput(int descriptor);
+int PictureOutput();
+
+// Whether the two names lead to one file.
+bool SameFile(const std::string& a, const std::string& b);
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "Identification.h"
 
+#include "Animation.h"
 #include "Conversion.h"
 #include "DataOutput.h"
 
@@ -50,8 +51,9 @@ int IdentifyFiles(const Roster& roster, const std::vector<std::string>& files,
 			FourCC(info.group).c_str(), info.quality, info.capability,
 			info.name, info.MIME);
 		if (verbose) {
-			fprintf(data, "  add-on %s %s", chosen->image->Name(),
-				chosen->path.c_str());
+			fprintf(data, "  add-on %s %s  %s", chosen->image->Name(),
+				chosen->path.c_str(),
+				PlaybackSummary(input.Stream()).c_str());
 		}
 		fputc('\n', data);
 		fflush(data);

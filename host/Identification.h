@@ -15,7 +15,8 @@
 // Identifies each file ("-": standard input) and prints, on the data
 // output, the best translator_info for it; or, on standard error, one line
 // saying why it was not accepted. With verbose, each answer also names the
-// add-on that gave it. Returns 0 when every file was accepted, else 1.
+// add-on that gave it and ends with what the host's playback finds
+// (PlaybackSummary). Returns 0 when every file was accepted, else 1.
 int IdentifyFiles(const Roster& roster, const std::vector<std::string>& files,
 	bool verbose);
 

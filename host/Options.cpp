@@ -6,10 +6,12 @@
 #include <getopt.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 
 const char kUsage[] =
 	"usage: translate [options] INPUT OUTPUT\n"
 	"       translate [options] -o DIR INPUT...\n"
+	"       translate [options] --frames DIR INPUT...\n"
 	"       translate [options] --identify FILE...\n"
 	"       translate [options] --info | --list | --version\n"
 	"       translate [options] --config [--print]\n"
@@ -21,9 +23,13 @@ const char kUsage[] =
 	"  INPUT OUTPUT         convert one file; OUTPUT - is standard output,\n"
 	"                       which needs --format\n"
 	"  -o, --output-dir DIR convert every INPUT into DIR, named after it\n"
-	"  --format FMT         png (the smallest lossless PNG) or bits (the bitmap\n"
-	"                       stream); by default taken from OUTPUT's extension,\n"
-	"                       png for -o\n"
+	"  --format FMT         png (the smallest lossless PNG), apng (an animated\n"
+	"                       PNG of every frame) or bits (the bitmap stream); by\n"
+	"                       default taken from OUTPUT's extension (.png, .apng,\n"
+	"                       .bits), png for -o\n"
+	"  --animate            a PNG output is an animated PNG of every frame\n"
+	"  --frames DIR         write every frame of each INPUT as DIR/NAME-0001.png,\n"
+	"                       ... and their durations in DIR/NAME.frames.tsv\n"
 	"  --compression LEVEL  fast, default or best: how hard a PNG is compressed,\n"
 	"                       always losslessly (default: default)\n"
 	"  -j, --jobs N         convert a batch on N threads (0, the default: one\n"
@@ -54,6 +60,8 @@ namespace {
 
 enum {
 	kFormatOption = 1000,
+	kAnimateOption,
+	kFramesOption,
 	kCompressionOption,
 	kIdentifyOption,
 	kInfoOption,
@@ -73,6 +81,8 @@ const struct option kLongOptions[] = {
 	{ "version", no_argument, NULL, 'V' },
 	{ "help", no_argument, NULL, 'h' },
 	{ "format", required_argument, NULL, kFormatOption },
+	{ "animate", no_argument, NULL, kAnimateOption },
+	{ "frames", required_argument, NULL, kFramesOption },
 	{ "compression", required_argument, NULL, kCompressionOption },
 	{ "identify", no_argument, NULL, kIdentifyOption },
 	{ "info", no_argument, NULL, kInfoOption },
@@ -159,10 +169,18 @@ bool ParseOptions(int argc, char* const* argv, Options* options,
 				break;
 			case kFormatOption:
 				options->format = optarg;
-				if (options->format != "png" && options->format != "bits") {
-					return fail("--format is png or bits, not '"
+				if (options->format != "png" && options->format != "apng"
+					&& options->format != "bits") {
+					return fail("--format is png, apng or bits, not '"
 						+ options->format + "'");
 				}
+				break;
+			case kAnimateOption:
+				options->animate = true;
+				break;
+			case kFramesOption:
+				options->framesDirectory = optarg;
+				commands.push_back(name);
 				break;
 			case kCompressionOption:
 				if (!ParsePngCompression(optarg, &options->compression)) {
@@ -216,6 +234,28 @@ bool ParseOptions(int argc, char* const* argv, Options* options,
 	std::string command = commands.empty() ? "" : commands[0];
 	if (options->print && command != "--config")
 		return fail("--print goes with --config");
+	if (options->animate && !command.empty())
+		return fail("--animate and " + command + " do not go together");
+	if (options->animate && options->format == "bits")
+		return fail("--animate makes an animated PNG, not --format bits");
+	if (command == "--frames") {
+		options->command = kCommandFrames;
+		if (sawOutputDirectory)
+			return fail("--frames and -o do not go together");
+		if (!options->format.empty())
+			return fail("--frames writes PNG files; it takes no --format");
+		if (options->framesDirectory.empty())
+			return fail("--frames needs a directory name");
+		if (options->files.empty())
+			return fail("--frames needs the files to play");
+		for (const std::string& file : options->files) {
+			if (file == "-") {
+				return fail("-: standard input has no name to give its"
+					" frames; save it to a file first");
+			}
+		}
+		return true;
+	}
 	if (command == "--config") {
 		options->command = kCommandConfig;
 		if (!options->files.empty())
@@ -255,8 +295,14 @@ bool ParseOptions(int argc, char* const* argv, Options* options,
 		return fail(options->files.empty() ? "no files given"
 			: "give one INPUT and one OUTPUT, or -o DIR for several inputs");
 	}
+	const std::string& output = options->files[1];
+	if (options->animate && options->format.empty() && output.size() > 5
+		&& strcasecmp(output.c_str() + output.size() - 5, ".bits") == 0) {
+		return fail(output + ": --animate makes an animated PNG, not a"
+			" bitmap stream");
+	}
 	// The bitmap stream used to be written here silently; say it instead.
-	if (options->files[1] == "-" && options->format.empty()) {
+	if (output == "-" && options->format.empty() && !options->animate) {
 		return fail("-: the picture on standard output needs --format png or"
 			" --format bits");
 	}

@@ -15,6 +15,7 @@
 enum Command {
 	kCommandConvert,	// INPUT OUTPUT
 	kCommandBatch,		// -o DIR INPUT...
+	kCommandFrames,		// --frames DIR INPUT...
 	kCommandIdentify,
 	kCommandInfo,
 	kCommandList,
@@ -34,7 +35,9 @@ struct Options {
 	std::string addOn;			// empty: the add-ons of the search path
 	bool print = false;			// --config --print
 	Verbosity verbosity = kNormal;
-	std::string format;			// "", "png" or "bits"
+	std::string format;			// "", "png", "apng" or "bits"
+	bool animate = false;		// --animate: a PNG output is an animated one
+	std::string framesDirectory;
 	PngCompression compression = kCompressionDefault;
 	std::string outputDirectory;
 	int jobs = 0;				// 0: one per core

@@ -1,6 +1,7 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // translate: uses a translator add-on as the Translation Kit does.
 
+#include "Animation.h"
 #include "ConfigPanel.h"
 #include "Conversion.h"
 #include "DataOutput.h"
@@ -33,18 +34,12 @@ bool EndsWith(const std::string& text, const char* end)
 		&& strcasecmp(text.c_str() + text.size() - length, end) == 0;
 }
 
-// The output name for an input in a batch: its leaf, with the format's
-// extension in place of its own.
+// The output name for an input in a batch: its leaf, with the extension
+// in place of its own.
 std::string BatchOutput(const std::string& directory, const std::string& input,
-	OutputFormat format)
+	const char* extension)
 {
-	size_t slash = input.rfind('/');
-	std::string leaf = slash == std::string::npos ? input
-		: input.substr(slash + 1);
-	size_t dot = leaf.rfind('.');
-	if (dot != std::string::npos && dot > 0)
-		leaf.resize(dot);
-	return directory + "/" + leaf + (format == kFormatPng ? ".png" : ".bits");
+	return directory + "/" + FramesName(input) + extension;
 }
 
 // Whether the conversion's output is one of inputs other than its own
@@ -69,7 +64,15 @@ int RunBatch(const Roster& roster, const Options& options)
 			options.outputDirectory.c_str(), StatusText(status).c_str());
 		return 1;
 	}
-	OutputFormat format = options.format == "bits" ? kFormatBits : kFormatPng;
+	OutputFormat format = kFormatPng;
+	const char* extension = ".png";
+	if (options.format == "bits") {
+		format = kFormatBits;
+		extension = ".bits";
+	} else if (options.format == "apng" || options.animate) {
+		format = kFormatApng;
+		extension = options.animate ? ".png" : ".apng";
+	}
 
 	// Another input of the batch may sit where an output would go.
 	std::vector<node_ref> inputs;
@@ -83,7 +86,7 @@ int RunBatch(const Roster& roster, const Options& options)
 	size_t refused = 0;
 	for (const std::string& input : options.files) {
 		Conversion conversion
-			= { input, BatchOutput(options.outputDirectory, input, format),
+			= { input, BatchOutput(options.outputDirectory, input, extension),
 				format };
 		conversion.png.compression = options.compression;
 		if (ReplacesAnotherInput(conversion, inputs)) {
@@ -122,17 +125,22 @@ int RunSingle(const Roster& roster, const Options& options)
 {
 	const std::string& output = options.files[1];
 	OutputFormat format;
-	if (options.format == "png")
+	if (options.format == "apng" || options.animate)
+		format = kFormatApng;
+	else if (options.format == "png")
 		format = kFormatPng;
 	else if (options.format == "bits")
 		format = kFormatBits;
 	else if (EndsWith(output, ".png"))
 		format = kFormatPng;
+	else if (EndsWith(output, ".apng"))
+		format = kFormatApng;
 	else if (EndsWith(output, ".bits"))
 		format = kFormatBits;
 	else {
 		fprintf(stderr, "translate: %s: cannot tell the format from its name;"
-			" name it .png or .bits, or give --format\n", output.c_str());
+			" name it .png, .apng or .bits, or give --format\n",
+			output.c_str());
 		return 2;
 	}
 
@@ -149,6 +157,43 @@ int RunSingle(const Roster& roster, const Options& options)
 	if (output != "-" && options.verbosity != kQuiet)
 		fprintf(stderr, "translate: wrote %s\n", done.c_str());
 	return 0;
+}
+
+// Writes every frame of each file; the playback is the host's own, so no
+// add-on is needed.
+int RunFrames(const Options& options)
+{
+	status_t status = create_directory(options.framesDirectory.c_str(), 0777);
+	if (status != B_OK) {
+		fprintf(stderr, "translate: %s: cannot make the directory: %s\n",
+			options.framesDirectory.c_str(), StatusText(status).c_str());
+		return 1;
+	}
+	PngSettings settings;
+	settings.compression = options.compression;
+	std::vector<std::string> names;
+	int result = 0;
+	for (const std::string& input : options.files) {
+		std::string name = FramesName(input);
+		if (std::find(names.begin(), names.end(), name) != names.end()) {
+			fprintf(stderr, "translate: %s: skipped: another input's frames"
+				" are already named %s\n", input.c_str(), name.c_str());
+			result = 1;
+			continue;
+		}
+		names.push_back(name);
+		std::string done;
+		std::string error = ExportFrames(input, options.framesDirectory,
+			settings, &done);
+		if (!done.empty() && options.verbosity != kQuiet)
+			fprintf(stderr, "translate: %s: wrote %s\n", input.c_str(),
+				done.c_str());
+		if (!error.empty()) {
+			fprintf(stderr, "%s\n", error.c_str());
+			result = 1;
+		}
+	}
+	return result;
 }
 
 // Loads the add-on of --addon, or those of the search path; false, with
@@ -220,6 +265,10 @@ int main(int argc, char** argv)
 	}
 	if (options.command == kCommandConfig)
 		return RunConfig(options);
+	if (options.command == kCommandFrames) {
+		RemovePartialFilesOnInterruption();
+		return RunFrames(options);
+	}
 
 	// What the add-ons print (with printf) goes to standard error, in
 	// every mode: standard output carries only data.

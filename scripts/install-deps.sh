@@ -17,6 +17,7 @@ packages=(
   libgtest-dev                  # the tests
   libbenchmark-dev              # the benchmarks
   tmux                          # the terminal tests drive real terminals
+  python3-pil                   # animated PNGs read back by a reader of their own
 )
 
 # Optional groups, named on the command line.

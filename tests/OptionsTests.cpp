@@ -23,6 +23,8 @@ struct OptionsCase {
 	Verbosity verbosity;
 	std::string addOn;
 	PngCompression compression = kCompressionDefault;
+	bool animate = false;
+	std::string frames = "";
 };
 
 // Reads arguments the way main does.
@@ -91,6 +93,29 @@ TEST(Options, ReadAsGNUProgramsReadThem)
 			"" },
 		{ { "--info", "-h" }, "", kCommandHelp, {}, "", "", 0, kPlain, "" },
 
+		// Animations: every frame into a directory, or one animated PNG.
+		{ { "--frames", "out", "a.mng", "b.mng" }, "", kCommandFrames,
+			{ "a.mng", "b.mng" }, "", "", 0, kPlain, "", kCompressionDefault,
+			false, "out" },
+		{ { "--frames=out", "--compression=fast", "a.mng" }, "",
+			kCommandFrames, { "a.mng" }, "", "", 0, kPlain, "",
+			kCompressionFast, false, "out" },
+		{ { "--fr", "out", "-q", "a.mng" }, "", kCommandFrames, { "a.mng" }, "",
+			"", 0, kQuiet, "", kCompressionDefault, false, "out" },
+		{ { "--format=apng", "a.mng", "b" }, "", kConvert, { "a.mng", "b" },
+			"apng", "", 0, kPlain, "" },
+		{ { "--animate", "a.mng", "b.png" }, "", kConvert, { "a.mng", "b.png" },
+			"", "", 0, kPlain, "", kCompressionDefault, true },
+		{ { "--animate", "--format", "png", "a.mng", "-" }, "", kConvert,
+			{ "a.mng", "-" }, "png", "", 0, kPlain, "", kCompressionDefault,
+			true },
+		{ { "--animate", "a.mng", "-" }, "", kConvert, { "a.mng", "-" }, "", "",
+			0, kPlain, "", kCompressionDefault, true },
+		{ { "--anim", "-o", "d", "a.mng" }, "", kCommandBatch, { "a.mng" }, "",
+			"d", 0, kPlain, "", kCompressionDefault, true },
+		{ { "--format", "apng", "-o", "d", "a.mng" }, "", kCommandBatch,
+			{ "a.mng" }, "apng", "d", 0, kPlain, "" },
+
 		{ { "--bogus" }, "translate: unknown option '--bogus'", kConvert, {},
 			"", "", 0, kPlain, "" },
 		{ { "--bogus=1", "a", "b" }, "translate: unknown option '--bogus'",
@@ -113,7 +138,7 @@ TEST(Options, ReadAsGNUProgramsReadThem)
 		{ { "a", "-o" }, "translate: option '-o' needs a value", kConvert, {},
 			"", "", 0, kPlain, "" },
 		{ { "--format=gif", "a", "b" },
-			"translate: --format is png or bits, not 'gif'", kConvert, {}, "",
+			"translate: --format is png, apng or bits, not 'gif'", kConvert, {}, "",
 			"", 0, kPlain, "" },
 		{ { "--compression=small", "a", "b" },
 			"translate: --compression is fast, default or best, not 'small'",
@@ -150,6 +175,35 @@ TEST(Options, ReadAsGNUProgramsReadThem)
 			kConvert, {}, "", "", 0, kPlain, "" },
 		{ { "--list", "--info" }, "translate: --list and --info do not go"
 			" together", kConvert, {}, "", "", 0, kPlain, "" },
+		{ { "--frames", "out", "-o", "d", "a.mng" }, "translate: --frames and"
+			" -o do not go together", kConvert, {}, "", "", 0, kPlain, "" },
+		{ { "--frames", "out", "--format", "png", "a.mng" }, "translate:"
+			" --frames writes PNG files; it takes no --format", kConvert, {},
+			"", "", 0, kPlain, "" },
+		{ { "--frames", "out", "--animate", "a.mng" }, "translate: --animate"
+			" and --frames do not go together", kConvert, {}, "", "", 0,
+			kPlain, "" },
+		{ { "--frames", "out", "--identify", "a.mng" }, "translate: --frames"
+			" and --identify do not go together", kConvert, {}, "", "", 0,
+			kPlain, "" },
+		{ { "--frames", "out" }, "translate: --frames needs the files to"
+			" play", kConvert, {}, "", "", 0, kPlain, "" },
+		{ { "--frames=", "a.mng" }, "translate: --frames needs a directory"
+			" name", kConvert, {}, "", "", 0, kPlain, "" },
+		{ { "a.mng", "--frames" }, "translate: option '--frames' needs a value",
+			kConvert, {}, "", "", 0, kPlain, "" },
+		{ { "--frames", "out", "-" }, "translate: -: standard input has no"
+			" name to give its frames; save it to a file first", kConvert, {},
+			"", "", 0, kPlain, "" },
+		{ { "--animate", "a.mng", "b.bits" }, "translate: b.bits: --animate"
+			" makes an animated PNG, not a bitmap stream", kConvert, {}, "", "",
+			0, kPlain, "" },
+		{ { "--animate", "--format=bits", "a.mng", "b" }, "translate:"
+			" --animate makes an animated PNG, not --format bits", kConvert, {},
+			"", "", 0, kPlain, "" },
+		{ { "--animate", "--identify", "a.mng" }, "translate: --animate and"
+			" --identify do not go together", kConvert, {}, "", "", 0, kPlain,
+			"" },
 	};
 	for (const OptionsCase& test : kCases) {
 		SCOPED_TRACE(testing::PrintToString(test.arguments));
@@ -170,6 +224,8 @@ TEST(Options, ReadAsGNUProgramsReadThem)
 		EXPECT_EQ(options.verbosity, test.verbosity);
 		EXPECT_EQ(options.addOn, test.addOn);
 		EXPECT_EQ(options.compression, test.compression);
+		EXPECT_EQ(options.animate, test.animate);
+		EXPECT_EQ(options.framesDirectory, test.frames);
 	}
 }
 

@@ -50,9 +50,11 @@ touch a.mng b.jng k2.so
 
 expect "--format" --form
 expect "--identify --info" --i
-expect "png bits" --format ""
+expect "png apng bits" --format ""
 expect "png" --format p
-expect "png bits" --format =
+expect "apng" --format a
+expect "png apng bits" --format =
+expect "--format --frames" --f
 expect "bits" --format = b
 expect "fast default best" --compression ""
 expect "default" --compression d
@@ -61,6 +63,8 @@ expect "--compression --config" --co
 # Folders come without their slash: -o filenames adds it when shown.
 expect "pictures" -o ""
 expect "pictures" --output-dir pi
+expect "pictures" --frames ""
+expect "pictures" --frames = pi
 expect "a.mng" a
 expect "-q" -V -q
 expect "--verbose --version" --ver

@@ -1,0 +1,283 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
+
+#include "Animation.h"
+
+#include "ApngWriter.h"
+#include "Input.h"
+#include "OutputFile.h"
+#include "Streams.h"
+
+#include <Entry.h>
+#include <Playback.h>
+#include <TranslatorFormats.h>
+
+#include <errno.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+std::string Line(const std::string& file, const std::string& what)
+{
+	return "translate: " + file + ": " + what;
+}
+
+// Why the playback did not go through the whole animation; empty when it
+// did.
+std::string CutShort(const PlaybackResult& result)
+{
+	switch (result.end) {
+		case kPlaybackComplete:
+		case kPlaybackPassComplete:
+			return "";
+		case kPlaybackFault:
+			return "the decoder failed (" + result.error + ")";
+		case kPlaybackFrameCeiling:
+			return "the playback stopped at its ceiling of "
+				+ std::to_string(kMaxPlaybackFrames) + " frames";
+		case kPlaybackTimeCeiling:
+			return "the playback stopped at its ceiling of "
+				+ std::to_string(kMaxPlaybackTime / 3600000)
+				+ " hours of play time";
+		case kPlaybackWorkCeiling:
+			return "the playback stopped: the decoder worked on without"
+				" asking for time";
+		default:
+			return std::string("the playback ended: ")
+				+ PlaybackEndText(result.end);
+	}
+}
+
+std::string FrameCount(uint32 frames)
+{
+	return std::to_string(frames) + (frames == 1 ? " frame" : " frames");
+}
+
+std::string Plays(uint32 plays)
+{
+	return plays == kPlayForever ? "endless" : std::to_string(plays);
+}
+
+std::string Dimensions(uint32 width, uint32 height)
+{
+	return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// The number, at least four digits wide.
+std::string FrameNumber(uint32 number, int digits)
+{
+	char text[16];
+	snprintf(text, sizeof(text), "%0*u", digits, number);
+	return text;
+}
+
+int DigitsFor(uint32 frames)
+{
+	int digits = 4;
+	for (uint32 limit = 10000; frames >= limit && digits < 10; limit *= 10)
+		digits++;
+	return digits;
+}
+
+// Standard output as a stream, for an animation written to "-".
+class PictureStream : public BDataIO {
+public:
+	ssize_t Write(const void* buffer, size_t size) override
+	{
+		size_t done = 0;
+		while (done < size) {
+			ssize_t put = write(PictureOutput(),
+				static_cast<const char*>(buffer) + done, size - done);
+			if (put < 0 && errno == EINTR)
+				continue;
+			if (put <= 0)
+				return done > 0 ? (ssize_t)done : (ssize_t)B_IO_ERROR;
+			done += put;
+		}
+		return done;
+	}
+};
+
+}	// namespace
+
+
+std::string FramesName(const std::string& input)
+{
+	size_t slash = input.rfind('/');
+	std::string leaf = slash == std::string::npos ? input
+		: input.substr(slash + 1);
+	size_t dot = leaf.rfind('.');
+	if (dot != std::string::npos && dot > 0)
+		leaf.resize(dot);
+	return leaf;
+}
+
+std::string ExportFrames(const std::string& input,
+	const std::string& directory, const PngSettings& settings,
+	std::string* done)
+{
+	Input reader;
+	status_t status = reader.Open(input);
+	if (status != B_OK)
+		return Line(input, "cannot read: " + StatusText(status));
+	std::string name = FramesName(input);
+	std::string prefix = directory + "/" + name + "-";
+
+	// Named with four digits as they come; more frames than that widen
+	// every name once the count is known.
+	std::vector<uint32> durations;
+	std::string failure;
+	PlaybackResult result = Play(reader.Stream(), [&](const Frame& frame) {
+		std::string path = prefix + FrameNumber(frame.index + 1, 4) + ".png";
+		BitmapStream stream = { (int32)frame.width, (int32)frame.height,
+			frame.bytesPerRow, B_RGBA32, frame.bits };
+		OutputFile file;
+		status_t opened = file.Open(path);
+		if (opened != B_OK) {
+			failure = Line(path, "cannot write: " + StatusText(opened));
+			return false;
+		}
+		std::string error;
+		status_t writeStatus = B_OK;
+		if (!WritePng(stream, &file.File(), &error, &writeStatus, settings)) {
+			failure = Line(path, writeStatus != B_OK
+				? "cannot write: " + StatusText(writeStatus)
+				: "cannot encode the PNG: " + error);
+			return false;
+		}
+		status_t committed = file.Commit();
+		if (committed != B_OK) {
+			failure = Line(path, "cannot write: " + StatusText(committed));
+			return false;
+		}
+		durations.push_back(frame.duration);
+		return true;
+	});
+	if (!failure.empty())
+		return failure;
+	if (result.end == kPlaybackRefused) {
+		return Line(input, "the playback cannot play it"
+			+ (result.error.empty() ? "" : ": " + result.error));
+	}
+
+	uint32 frames = (uint32)durations.size();
+	int digits = DigitsFor(frames);
+	if (digits > 4) {
+		for (uint32 number = 1; number <= frames; number++) {
+			std::string from = prefix + FrameNumber(number, 4) + ".png";
+			std::string to = prefix + FrameNumber(number, digits) + ".png";
+			if (from == to)
+				continue;
+			status = BEntry(from.c_str()).Rename(to.c_str(), true);
+			if (status != B_OK)
+				return Line(to, "cannot write: " + StatusText(status));
+		}
+	}
+
+	std::string table = "frame\tfile\tduration_ms\n";
+	for (uint32 number = 1; number <= frames; number++) {
+		table += std::to_string(number) + "\t" + name + "-"
+			+ FrameNumber(number, digits) + ".png\t"
+			+ std::to_string(durations[number - 1]) + "\n";
+	}
+	std::string tablePath = directory + "/" + name + ".frames.tsv";
+	OutputFile tableFile;
+	status = tableFile.Open(tablePath);
+	if (status == B_OK) {
+		status = WriteAll(&tableFile.File(), table.data(), table.size());
+		if (status == B_OK)
+			status = tableFile.Commit();
+	}
+	if (status != B_OK)
+		return Line(tablePath, "cannot write: " + StatusText(status));
+
+	if (done != NULL) {
+		*done = FrameCount(frames) + " of " + Dimensions(result.width, result.height) + " in "
+			+ directory + "/" + name + "-*.png, listed in " + tablePath;
+	}
+	std::string cut = CutShort(result);
+	if (!cut.empty()) {
+		return Line(input, cut + "; the " + FrameCount(frames)
+			+ " played before that are written");
+	}
+	return "";
+}
+
+std::string ConvertAnimation(const Conversion& conversion, std::string* done,
+	std::string* detail)
+{
+	const std::string& input = conversion.input;
+	const std::string& output = conversion.output;
+	bool toStandardOutput = output == "-";
+	if (!toStandardOutput && input != "-" && SameFile(input, output))
+		return Line(output, "is the input file; it is never replaced");
+
+	Input reader;
+	status_t status = reader.Open(input);
+	if (status != B_OK)
+		return Line(input, "cannot read: " + StatusText(status));
+
+	OutputFile file;
+	PictureStream standardOutput;
+	BDataIO* destination = &standardOutput;
+	if (!toStandardOutput) {
+		status = file.Open(output);
+		if (status != B_OK)
+			return Line(output, "cannot write: " + StatusText(status));
+		destination = &file.File();
+	}
+
+	ApngOutcome outcome;
+	if (!WriteApng(reader.Stream(), destination, conversion.png, &outcome)) {
+		if (outcome.writeStatus != B_OK)
+			return Line(output, "cannot write: "
+				+ StatusText(outcome.writeStatus));
+		if (outcome.playback.end == kPlaybackRefused)
+			return Line(input, "the playback cannot play it: " + outcome.error);
+		return Line(output, outcome.error);
+	}
+	if (!toStandardOutput) {
+		status = file.Commit();
+		if (status != B_OK)
+			return Line(output, "cannot write: " + StatusText(status));
+	}
+
+	const PlaybackResult& played = outcome.playback;
+	if (done != NULL) {
+		*done = output + " (" + Dimensions(played.width, played.height) + ", "
+			+ FrameCount(played.frames) + ", plays "
+			+ Plays(played.plays) + ")";
+	}
+	if (detail != NULL) {
+		*detail = Line(input, std::to_string((long long)reader.Stream()->Seek(0,
+			SEEK_END)) + " bytes, played by the host: "
+			+ std::to_string(played.playTime) + " ms");
+	}
+	std::string cut = CutShort(played);
+	if (!cut.empty()) {
+		return Line(input, cut + "; " + output + " holds the "
+			+ FrameCount(played.frames) + " played before that");
+	}
+	return "";
+}
+
+std::string PlaybackSummary(BPositionIO* source)
+{
+	if (source->Seek(0, SEEK_SET) != 0)
+		return "playback refused: the stream cannot be read again";
+	PlaybackResult result = Play(source, [](const Frame&) { return true; });
+	if (result.end == kPlaybackRefused) {
+		return "playback refused"
+			+ (result.error.empty() ? "" : ": " + result.error);
+	}
+	std::string summary = "size " + Dimensions(result.width, result.height)
+		+ "  frames " + std::to_string(result.frames) + "  time "
+		+ std::to_string(result.playTime) + " ms  plays "
+		+ Plays(result.plays);
+	std::string cut = CutShort(result);
+	if (!cut.empty())
+		summary += "  cut short: " + cut;
+	return summary;
+}
