@@ -9,17 +9,24 @@
 #include "fixtures/Process.h"
 #include "fixtures/TemporaryDirectory.h"
 
+#include <Playback.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Far above what any row takes (well under a second each), so that only a
-// hang reaches it, also on a slow machine.
-const std::chrono::seconds kTimeLimit(60);
+// Far above what any row takes, so that only a hang reaches it, also on a
+// slow machine: well under a second each, but for the rows that keep
+// libmng painting without a wait until the playback's work ceiling stops
+// it, about 17 s a playback here (an animated PNG takes two).
+const std::chrono::seconds kTimeLimit(240);
 
 class RegressionProcess : public testing::TestWithParam<Regression> {
 };
@@ -35,10 +42,14 @@ TEST_P(RegressionProcess, NeitherCrashesNorHangs)
 	Bytes data = RegressionInput(regression);
 	ASSERT_TRUE(WriteFileBytes(input, data));
 
+	std::string frames = directory.Child("frames");
+	std::string animation = directory.Child("output.apng");
 	const std::vector<std::vector<std::string>> kRuns = {
 		{ "--identify", input },
 		{ input, directory.Child("output.png") },
 		{ "--format", "bits", input, directory.Child("output.bits") },
+		{ "--frames", frames, input },
+		{ input, animation },
 	};
 	for (const std::vector<std::string>& arguments : kRuns) {
 		ProgramRun run;
@@ -48,6 +59,31 @@ TEST_P(RegressionProcess, NeitherCrashesNorHangs)
 		EXPECT_TRUE(outcome.ExitedWith(0) || outcome.ExitedWith(1))
 			<< arguments[0] << ": " << outcome.Describe();
 	}
+
+	// The frames written are no more than the playback's ceiling, each
+	// listed, none left half-written; the animated PNG holds no more.
+	std::string table;
+	std::vector<std::string> listed;
+	if (ReadWholeFile(frames + "/input.frames.tsv", &table)) {
+		for (const std::string& line : Lines(table))
+			listed.push_back(line.substr(line.find('\t') + 1));
+	}
+	std::vector<std::string> present;
+	std::istringstream listing(DirectoryListing(frames));
+	for (std::string name; listing >> name;)
+		present.push_back(name);
+	EXPECT_LE(present.size(), (size_t)kMaxPlaybackFrames + 1);
+	for (const std::string& name : present) {
+		EXPECT_TRUE(name == "input.frames.tsv" || std::find_if(listed.begin(),
+			listed.end(), [&](const std::string& line) {
+				return line.compare(0, name.size() + 1, name + "\t") == 0;
+			}) != listed.end()) << name;
+	}
+	Bytes written = ReadFileBytes(animation);
+	size_t controls = 0;
+	for (const ChunkPlace& chunk : ListChunks(written))
+		controls += chunk.type == "fcTL";
+	EXPECT_LE(controls, (size_t)kMaxPlaybackFrames);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RegressionProcess,

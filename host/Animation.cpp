@@ -199,8 +199,8 @@ std::string ExportFrames(const std::string& input,
 	}
 	std::string cut = CutShort(result);
 	if (!cut.empty()) {
-		return Line(input, cut + "; the " + FrameCount(frames)
-			+ " played before that are written");
+		return Line(input, cut + "; written: the " + FrameCount(frames)
+			+ " played before that");
 	}
 	return "";
 }

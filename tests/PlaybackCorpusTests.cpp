@@ -7,6 +7,7 @@
 
 #include "AddOnState.h"
 #include "PlaybackRecording.h"
+#include "fixtures/AnimationEnds.h"
 #include "fixtures/Process.h"
 #include "fixtures/TemporaryDirectory.h"
 #include "fixtures/TestIO.h"
@@ -23,80 +24,6 @@
 #include <set>
 
 namespace {
-
-// The MNG files whose first pass ends, with all its repetitions, within
-// the add-on's first decoder call and 100 resumes (as libmng alone, with
-// its progressive display, shows): the add-on's picture is the canvas
-// after the animation ended, and the playback's last frame must be it.
-// The other MNG files are still animating after 100 resumes (the endless
-// spinners, balls and scrollers, the PROM files' 165 frames): their picture
-// is a frame somewhere in the animation.
-const std::set<std::string> kPictureAfterTheEnd = {
-	"advancecomp/mappy.mng",
-	"imagemagick/png/input.mng",
-	"mngsuite/DUTCH1.mng",
-	"mngsuite/DUTCH2.mng",
-	"mngsuite/DUTCH3.mng",
-	"mngsuite/Delta-gray-a16b.mng",
-	"mngsuite/Delta-gray-a16w.mng",
-	"mngsuite/Delta-gray-a8b.mng",
-	"mngsuite/Delta-gray-a8w.mng",
-	"mngsuite/Delta-gray1.mng",
-	"mngsuite/Delta-gray16.mng",
-	"mngsuite/Delta-gray2.mng",
-	"mngsuite/Delta-gray4.mng",
-	"mngsuite/Delta-gray8.mng",
-	"mngsuite/Delta-rgb-a16b.mng",
-	"mngsuite/Delta-rgb-a16w.mng",
-	"mngsuite/Delta-rgb-a8b.mng",
-	"mngsuite/Delta-rgb-a8w.mng",
-	"mngsuite/Delta-rgb16.mng",
-	"mngsuite/Delta-rgb8.mng",
-	"mngsuite/MNGCOL1.mng",
-	"mngsuite/MNGCOL2.mng",
-	"mngsuite/MNGGAMA1.mng",
-	"mngsuite/MNGGAMA2.mng",
-	"mngsuite/MNGPAST16a.mng",
-	"mngsuite/MNGPAST16b.mng",
-	"mngsuite/MNGPAST8a.mng",
-	"mngsuite/MNGPAST8b.mng",
-	"mngsuite/MNGTERM0.mng",
-	"mngsuite/MNGTERM1.mng",
-	"mngsuite/MNGTERM2.mng",
-	"mngsuite/MNGTERM3-0-0-1.mng",
-	"mngsuite/MNGTERM3-0-0-3.mng",
-	"mngsuite/MNGTERM3-0-3-3.mng",
-	"mngsuite/MNGTERM3-1-0-1.mng",
-	"mngsuite/MNGTERM3-2-0-1.mng",
-	"mngsuite/PNGBASxx.mng",
-	"mngsuite/PNGBGxxx.mng",
-	"mngsuite/PNGCH-CC.mng",
-	"mngsuite/PNGCMSPx.mng",
-	"mngsuite/PNGFxxxx.mng",
-	"mngsuite/PNGGxxxx.mng",
-	"mngsuite/PNGSxxxx.mng",
-	"mngsuite/PNGTBxxx.mng",
-	"mngsuite/Waves1.mng",
-	"mngsuite/Waves2.mng",
-	"mngsuite/australia1.mng",
-	"mngsuite/button1.mng",
-	"mngsuite/button2.mng",
-	"mngsuite/home.mng",
-	"qtimageformats/animation.mng",
-	"qtimageformats/corrupt.mng",
-	"qtimageformats/dutch.mng",
-	"vampyre-imaging/Tigers.mng",
-};
-
-// Three plays, and then TERM shows the background (1) or the first frame
-// (2): the add-on's picture is that, which the playback leaves out (the
-// play count has no place for it), so the picture is not the last frame.
-const std::set<std::string> kShownAfterThePlays = {
-	"mngsuite/MNGTERM3-1-0-3.mng",
-	"mngsuite/MNGTERM3-1-3-3.mng",
-	"mngsuite/MNGTERM3-2-0-3.mng",
-	"mngsuite/MNGTERM3-2-3-3.mng",
-};
 
 bool HasSignature(const Bytes& stream, const Bytes& signature)
 {

@@ -397,6 +397,71 @@ TEST(PngWriter, AFailedWriteIsReportedWithItsStatus)
 	}
 }
 
+// The rows from first to end of the canvas, as a picture of their own.
+BitmapStream Rows(const Canvas& canvas, uint32_t first, uint32_t end)
+{
+	BitmapStream stream = canvas.Stream();
+	stream.height = (int32)(end - first);
+	stream.pixels += (size_t)first * canvas.rowBytes;
+	return stream;
+}
+
+::testing::AssertionResult SameForm(const PngForm& a, const PngForm& b)
+{
+	if (a.colourType != b.colourType || a.bitDepth != b.bitDepth
+		|| a.palette != b.palette
+		|| a.translucentEntries != b.translucentEntries
+		|| a.hasKey != b.hasKey || (a.hasKey && (a.key[0] != b.key[0]
+			|| a.key[1] != b.key[1] || a.key[2] != b.key[2]))) {
+		return ::testing::AssertionFailure() << "type " << (int)a.colourType
+			<< "/" << (int)b.colourType << ", depth " << (int)a.bitDepth << "/"
+			<< (int)b.bitDepth << ", " << a.palette.size() << "/"
+			<< b.palette.size() << " entries, key " << a.hasKey << "/"
+			<< b.hasKey;
+	}
+	return ::testing::AssertionSuccess();
+}
+
+// The frames of an animation share one form: surveyed in parts, a
+// picture gets the form it gets whole, wherever in it (in which part, before
+// or after the colours were too many to count) its deciding pixels are.
+TEST(PngFormSurvey, OverSeveralPicturesIsTheFormOfThemTogether)
+{
+	std::vector<FormCase> cases = FormCases();
+	// An opaque grey with the transparent pixel's colour, only as the 257th
+	// colour of the first part, and the second part not grey.
+	cases.push_back({ "transparent grey also opaque, past the count",
+		Canvas(257, 2, [](uint32_t x, uint32_t y) {
+			if (y == 1)
+				return Rich(x, y);
+			return x == 0 ? Grey(7, 0) : Grey((uint8_t)(x - 1 + 8)); }),
+		kPNGRGBA, 8, false });
+	// An opaque colour of the transparent pixels' in the first part, while
+	// the colours are still counted, the transparent ones in the last.
+	cases.push_back({ "transparent colour opaque before the count ended",
+		Canvas(40, 30, [](uint32_t x, uint32_t y) {
+			if (y == 0 && x == 0)
+				return RGBA{ 0, 5, 5, 255 };
+			return y == 29 && x == 0 ? RGBA{ 0, 5, 5, 0 } : Rich(x, y); }),
+		kPNGRGBA, 8, false });
+	for (const FormCase& test : cases) {
+		SCOPED_TRACE(test.name);
+		PngForm whole = ChoosePngForm(test.canvas.Stream());
+		EXPECT_EQ(whole.colourType, test.colourType);
+		for (uint32_t parts : { 1u, 2u, 3u, test.canvas.height }) {
+			SCOPED_TRACE(parts);
+			PngFormSurvey survey;
+			for (uint32_t part = 0; part < parts; part++) {
+				uint32_t first = test.canvas.height * part / parts;
+				uint32_t end = test.canvas.height * (part + 1) / parts;
+				if (end > first)
+					survey.Add(Rows(test.canvas, first, end));
+			}
+			EXPECT_TRUE(SameForm(survey.Form(), whole));
+		}
+	}
+}
+
 TEST(PngCompressionNames, AreTheThreeLevels)
 {
 	struct NameCase {

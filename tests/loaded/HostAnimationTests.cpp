@@ -1,0 +1,529 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
+// Every frame of an animation through build/translate run as a program:
+// --frames and the animated PNG of the same stream agree frame for frame,
+// the animated PNG read back by Pillow (a reader of its own, through
+// Debian's /usr/bin/python3) and the frames' PNGs by libpng; the last frame
+// of the corpus's animations that the add-on shows after their end is the
+// add-on's picture; a file that fails part-way keeps its frames.
+
+#include "fixtures/AnimationEnds.h"
+#include "fixtures/Process.h"
+#include "fixtures/Reference.h"
+#include "fixtures/TemporaryDirectory.h"
+#include "testing/Corpus.h"
+#include "testing/Paths.h"
+#include "testing/Streams.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kPython[] = "/usr/bin/python3";
+const char kSettingsOn[] = "#Kaviron settings version 1.08\nhandlePNG = 1\n";
+
+std::string Translate()
+{
+	return BuildPath("translate");
+}
+
+std::string ReaderScript()
+{
+	return std::string(KAVIRON_SOURCE_DIR) + "/tests/loaded/read-apng.py";
+}
+
+uint32_t BigEndian32(const Bytes& data, size_t offset)
+{
+	return (uint32_t)data[offset] << 24 | (uint32_t)data[offset + 1] << 16
+		| (uint32_t)data[offset + 2] << 8 | data[offset + 3];
+}
+
+std::vector<std::string> Split(const std::string& text, char separator)
+{
+	std::vector<std::string> parts;
+	std::stringstream stream(text);
+	for (std::string part; std::getline(stream, part, separator);)
+		parts.push_back(part);
+	return parts;
+}
+
+// What --frames wrote for one input: the table's rows.
+struct FramesTable {
+	bool read = false;
+	std::string header;
+	std::vector<std::string> files;
+	std::vector<std::string> durations;
+};
+
+FramesTable ReadTable(const std::string& path)
+{
+	FramesTable table;
+	std::string content;
+	if (!ReadWholeFile(path, &content))
+		return table;
+	std::vector<std::string> lines = Lines(content);
+	if (lines.empty())
+		return table;
+	table.read = true;
+	table.header = lines[0];
+	for (size_t i = 1; i < lines.size(); i++) {
+		std::vector<std::string> fields = Split(lines[i], '\t');
+		if (fields.size() != 3 || fields[0] != std::to_string(i)) {
+			table.read = false;
+			return table;
+		}
+		table.files.push_back(fields[1]);
+		table.durations.push_back(fields[2]);
+	}
+	return table;
+}
+
+// What Pillow read from one animated PNG.
+struct PillowFile {
+	std::string error;
+	int frames = 0;
+	std::string plays;
+	uint32_t width = 0;
+	uint32_t height = 0;
+	std::vector<std::string> durations;
+	std::string folder;		// N.rgba for each frame
+};
+
+// Reads the animated PNGs with Pillow, in one process.
+std::vector<PillowFile> ReadWithPillow(const std::vector<std::string>& files,
+	const std::string& out, std::string* failure)
+{
+	ProgramRun run;
+	run.arguments = { ReaderScript(), out };
+	run.arguments.insert(run.arguments.end(), files.begin(), files.end());
+	run.timeout = std::chrono::minutes(10);
+	ProgramOutcome outcome = RunProgram(kPython, run);
+	std::vector<PillowFile> read;
+	if (!outcome.ExitedWith(0)) {
+		*failure = "the reader failed: " + outcome.Describe() + "\n"
+			+ outcome.errors;
+		return read;
+	}
+	std::vector<std::string> lines = Lines(outcome.output);
+	for (size_t i = 0; i < lines.size(); i++) {
+		PillowFile file;
+		file.folder = out + "/" + std::to_string(i);
+		std::vector<std::string> fields = Split(lines[i], '\t');
+		if (fields.size() == 2) {
+			file.error = fields[1];
+		} else if (fields.size() != 5) {
+			file.error = "unreadable line: " + lines[i];
+		} else {
+			file.frames = std::stoi(fields[1].substr(7));
+			file.plays = fields[2].substr(6);
+			std::vector<std::string> size = Split(fields[3].substr(5), ' ');
+			file.width = (uint32_t)std::stoul(size.at(0));
+			file.height = (uint32_t)std::stoul(size.at(1));
+			file.durations = Split(fields[4].substr(10), ',');
+		}
+		read.push_back(file);
+	}
+	if (read.size() != files.size())
+		*failure = "the reader answered for " + std::to_string(read.size())
+			+ " of " + std::to_string(files.size()) + " files";
+	return read;
+}
+
+// One fcTL: the frame's rectangle.
+struct FrameControl {
+	uint32_t width, height, x, y;
+};
+
+std::vector<FrameControl> FrameControls(const Bytes& apng)
+{
+	std::vector<FrameControl> controls;
+	for (const ChunkPlace& chunk : ListChunks(apng)) {
+		if (chunk.type != "fcTL" || chunk.length != 26)
+			continue;
+		size_t at = chunk.dataOffset;
+		controls.push_back({ BigEndian32(apng, at + 4),
+			BigEndian32(apng, at + 8), BigEndian32(apng, at + 12),
+			BigEndian32(apng, at + 16) });
+	}
+	return controls;
+}
+
+// Holds what --frames wrote for an input against what Pillow read from its
+// animated PNG; every difference, one a line, or "".
+std::string Compare(const std::string& framesFolder, const std::string& name,
+	const PillowFile& pillow, RGBAImage* lastFrame = NULL)
+{
+	std::ostringstream problems;
+	if (!pillow.error.empty())
+		return "Pillow: " + pillow.error + "\n";
+	FramesTable table = ReadTable(framesFolder + "/" + name + ".frames.tsv");
+	if (!table.read)
+		return "no readable table\n";
+	if (table.header != "frame\tfile\tduration_ms")
+		problems << "table header " << table.header << "\n";
+	if ((size_t)pillow.frames != table.files.size()) {
+		problems << pillow.frames << " frames in the animated PNG, "
+			<< table.files.size() << " in the table\n";
+		return problems.str();
+	}
+	for (size_t i = 0; i < table.files.size(); i++) {
+		if (pillow.durations[i] != table.durations[i]) {
+			problems << "frame " << i + 1 << " lasts " << pillow.durations[i]
+				<< " ms in the animated PNG, " << table.durations[i]
+				<< " ms in the table\n";
+		}
+		RGBAImage frame;
+		std::string message;
+		if (!DecodePNG(ReadFileBytes(framesFolder + "/" + table.files[i]),
+				&frame, kGammaOff, &message)) {
+			problems << table.files[i] << ": " << message << "\n";
+			continue;
+		}
+		if (frame.width != pillow.width || frame.height != pillow.height) {
+			problems << table.files[i] << " is " << frame.width << " x "
+				<< frame.height << "\n";
+		}
+		Bytes composited = ReadFileBytes(pillow.folder + "/"
+			+ std::to_string(i + 1) + ".rgba");
+		if (composited != frame.pixels) {
+			problems << "frame " << i + 1 << " differs from "
+				<< table.files[i] << "\n";
+		}
+		if (lastFrame != NULL)
+			*lastFrame = frame;
+	}
+	return problems.str();
+}
+
+// A 4 x 4 square of the frame's colour at x, y, as an MNG embeds it.
+Bytes Square(int frame, int32_t x, int32_t y)
+{
+	return Join({ DEFIChunk(1, true, x, y),
+		SolidPNGBody(4, 4, FrameColour(frame)) });
+}
+
+// A picture of many colours and alpha values, a different one per frame.
+Bytes Translucent(int frame, uint32_t width, uint32_t height)
+{
+	PNGImage image(width, height, kPNGRGBA, 8);
+	image.generator = [frame](uint32_t x, uint32_t y, int channel) {
+		return (uint16_t)(channel == 3 ? (x * 16 + y + frame * 40) & 0xFF
+			: (x * 7 + y * 13 + channel * 50 + frame * 11) & 0xFF);
+	};
+	return PNGBody(image);
+}
+
+// Grey pixels, some of them fully transparent: a colour key may do.
+Bytes KeyedGrey(int frame, uint32_t width, uint32_t height)
+{
+	PNGImage image(width, height, kPNGGreyAlpha, 8);
+	image.generator = [frame](uint32_t x, uint32_t y, int channel) {
+		if (channel == 1)
+			return (uint16_t)((x + y + frame) % 5 == 0 ? 0 : 255);
+		return (uint16_t)((x * 17 + frame * 30) & 0xFF);
+	};
+	return PNGBody(image);
+}
+
+struct AnimationCase {
+	const char* name;
+	Bytes stream;
+	std::string plays;			// as Pillow reads acTL's num_plays
+	int frames;
+	// Whether every frame after the first is stored as a rectangle
+	// smaller than the canvas, or every one whole.
+	bool rectangles;
+};
+
+std::vector<AnimationCase> AnimationCases()
+{
+	MNGHeader square;
+	square.width = 32;
+	square.height = 24;
+	Bytes moving = Join({ FRAMChunk(1, 50), SolidPNGBody(32, 24,
+		FrameColour(0)) });
+	for (int frame = 1; frame <= 4; frame++)
+		moving = Join({ moving, FRAMChunk(1), Square(frame, 6 * frame, 3 * frame) });
+
+	MNGHeader small;
+	small.width = 12;
+	small.height = 10;
+	Bytes threePlays = TERMChunk(0, 0, 3);
+	for (int frame = 0; frame < 3; frame++) {
+		threePlays = Join({ threePlays, FRAMChunk(1, 30),
+			SolidPNGBody(12, 10, FrameColour(frame)) });
+	}
+	Bytes translucent, keyed;
+	for (int frame = 0; frame < 4; frame++) {
+		translucent = Join({ translucent, FRAMChunk(1, 20),
+			Translucent(frame, 20, 10) });
+		keyed = Join({ keyed, FRAMChunk(1, 25), KeyedGrey(frame, 12, 10) });
+	}
+	PNGImage still(9, 7, kPNGRGB, 8);
+	still.generator = [](uint32_t x, uint32_t y, int channel) {
+		return (uint16_t)(x * 20 + y * 3 + channel * 90);
+	};
+
+	return {
+		{ "WholeFrames", AnimatedMNG(16, 12, 5, 100), "1", 5, false },
+		{ "ChangedRectangles", MNGStream(square, moving), "1", 5, true },
+		{ "EndlessLoop", LoopingMNG(8, 8, 3, 40), "0", 3, false },
+		{ "ThreePlays", MNGStream(small, threePlays), "3", 3, false },
+		{ "TranslucentColours", MNGStream(small, translucent), "1", 4, false },
+		{ "KeyedGrey", MNGStream(small, keyed), "1", 4, false },
+		{ "OnePicture", PNGStream(still), "1", 1, false },
+	};
+}
+
+TEST(HostAnimation, FramesAndAnimatedPNGAgreeFrameForFrame)
+{
+	TemporaryDirectory directory;
+	ASSERT_FALSE(directory.Path().empty());
+	std::vector<AnimationCase> cases = AnimationCases();
+	std::vector<std::string> animations;
+	for (const AnimationCase& test : cases) {
+		SCOPED_TRACE(test.name);
+		std::string input = directory.Child(std::string(test.name) + ".mng");
+		ASSERT_TRUE(WriteFileBytes(input, test.stream));
+		ProgramOutcome frames = RunProgram(Translate(),
+			{ "--frames", directory.Child("frames"), input });
+		EXPECT_TRUE(frames.ExitedWith(0)) << frames.Describe() << "\n"
+			<< frames.errors;
+		std::string output = directory.Child(std::string(test.name) + ".apng");
+		ProgramOutcome animated = RunProgram(Translate(), { input, output });
+		EXPECT_TRUE(animated.ExitedWith(0)) << animated.Describe() << "\n"
+			<< animated.errors;
+		animations.push_back(output);
+	}
+
+	std::string failure;
+	std::vector<PillowFile> read = ReadWithPillow(animations,
+		directory.Child("pillow"), &failure);
+	ASSERT_EQ(failure, "");
+	for (size_t i = 0; i < cases.size(); i++) {
+		const AnimationCase& test = cases[i];
+		SCOPED_TRACE(test.name);
+		EXPECT_EQ(Compare(directory.Child("frames"), test.name, read[i]), "");
+		EXPECT_EQ(read[i].frames, test.frames);
+		EXPECT_EQ(read[i].plays, test.plays);
+
+		// The default image is the first frame, whole, its fcTL before
+		// IDAT; the later frames whole or as their rectangles.
+		Bytes apng = ReadFileBytes(animations[i]);
+		std::vector<FrameControl> controls = FrameControls(apng);
+		ASSERT_EQ(controls.size(), (size_t)test.frames);
+		ChunkPlace control = FindChunk(apng, "fcTL");
+		ChunkPlace data = FindChunk(apng, "IDAT");
+		ASSERT_TRUE(control.found && data.found);
+		EXPECT_LT(control.start, data.start);
+		EXPECT_FALSE(FindChunk(apng, "fcTL", 1).found
+			&& FindChunk(apng, "fcTL", 1).start < data.start);
+		EXPECT_EQ(controls[0].width, read[i].width);
+		EXPECT_EQ(controls[0].height, read[i].height);
+		for (size_t frame = 1; frame < controls.size(); frame++) {
+			bool whole = controls[frame].width == read[i].width
+				&& controls[frame].height == read[i].height;
+			EXPECT_EQ(whole, !test.rectangles) << "frame " << frame + 1;
+		}
+	}
+}
+
+TEST(HostAnimation, AFileFailingPartWayKeepsItsFrames)
+{
+	// Cut inside the fourth frame's image: three frames are shown before.
+	Bytes whole = AnimatedMNG(16, 12, 6, 100);
+	ChunkPlace fourth = FindChunk(whole, "IDAT", 3);
+	ASSERT_TRUE(fourth.found);
+	Bytes cut = Truncated(whole, fourth.dataOffset + fourth.length / 2);
+
+	TemporaryDirectory directory;
+	ASSERT_FALSE(directory.Path().empty());
+	std::string input = directory.Child("cut.mng");
+	std::string wholeInput = directory.Child("whole.mng");
+	ASSERT_TRUE(WriteFileBytes(input, cut));
+	ASSERT_TRUE(WriteFileBytes(wholeInput, whole));
+
+	ProgramOutcome frames = RunProgram(Translate(),
+		{ "--frames", directory.Child("frames"), input, wholeInput });
+	EXPECT_TRUE(frames.ExitedWith(1)) << frames.Describe();
+	std::vector<std::string> errors;
+	for (const std::string& line : Lines(frames.errors)) {
+		if (line.find(" wrote ") == std::string::npos)
+			errors.push_back(line);
+	}
+	ASSERT_EQ(errors.size(), 1u) << frames.errors;
+	EXPECT_EQ(errors[0].rfind("translate: " + input + ": the decoder failed",
+		0), 0u) << errors[0];
+
+	FramesTable kept = ReadTable(directory.Child("frames/cut.frames.tsv"));
+	FramesTable all = ReadTable(directory.Child("frames/whole.frames.tsv"));
+	ASSERT_TRUE(kept.read && all.read);
+	ASSERT_EQ(all.files.size(), 6u);
+	ASSERT_GE(kept.files.size(), 3u);
+	ASSERT_LT(kept.files.size(), all.files.size());
+	// The frames before the fault are the intact stream's; the last may
+	// be the canvas as the fault left it.
+	for (size_t i = 0; i + 1 < kept.files.size(); i++) {
+		EXPECT_EQ(kept.durations[i], all.durations[i]);
+		EXPECT_EQ(ReadFileBytes(directory.Child("frames/" + kept.files[i])),
+			ReadFileBytes(directory.Child("frames/" + all.files[i])))
+			<< kept.files[i];
+	}
+	// Nothing listed is missing, nothing unlisted is there.
+	std::string listing = DirectoryListing(directory.Child("frames"));
+	for (const std::string& file : kept.files)
+		EXPECT_NE(listing.find(file), std::string::npos) << file;
+	EXPECT_EQ(listing.find(".part"), std::string::npos) << listing;
+	EXPECT_EQ(listing.find("cut-" + std::to_string(kept.files.size() + 1)),
+		std::string::npos);
+
+	// The animated PNG of the same file holds the same frames.
+	std::string output = directory.Child("cut.apng");
+	ProgramOutcome animated = RunProgram(Translate(), { input, output });
+	EXPECT_TRUE(animated.ExitedWith(1)) << animated.Describe();
+	EXPECT_NE(animated.errors.find(output + " holds the "), std::string::npos)
+		<< animated.errors;
+	std::string failure;
+	std::vector<PillowFile> read = ReadWithPillow({ output },
+		directory.Child("pillow"), &failure);
+	ASSERT_EQ(failure, "");
+	EXPECT_EQ(Compare(directory.Child("frames"), "cut", read[0]), "");
+}
+
+TEST(HostAnimation, ManyFramesWidenEveryName)
+{
+	// 10000 frames, the playback's ceiling, need five digits: every name
+	// has them.
+	Bytes stream = AnimatedMNG(1, 1, 10001, 1);
+	TemporaryDirectory directory;
+	ASSERT_FALSE(directory.Path().empty());
+	std::string input = directory.Child("many.mng");
+	ASSERT_TRUE(WriteFileBytes(input, stream));
+	ProgramRun run;
+	run.arguments = { "--frames", directory.Child("frames"),
+		"--compression=fast", input };
+	run.timeout = std::chrono::minutes(5);
+	ProgramOutcome outcome = RunProgram(Translate(), run);
+	// Cut at the ceiling: said, and the frames written.
+	EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
+	EXPECT_NE(outcome.errors.find("ceiling of 10000 frames"),
+		std::string::npos) << outcome.errors;
+	FramesTable table = ReadTable(directory.Child("frames/many.frames.tsv"));
+	ASSERT_TRUE(table.read);
+	ASSERT_EQ(table.files.size(), 10000u);
+	EXPECT_EQ(table.files.front(), "many-00001.png");
+	EXPECT_EQ(table.files.back(), "many-10000.png");
+	struct stat info;
+	EXPECT_EQ(stat(directory.Child("frames/many-00001.png").c_str(), &info), 0);
+	EXPECT_NE(stat(directory.Child("frames/many-0001.png").c_str(), &info), 0);
+}
+
+bool HasMNGSignature(const std::string& path)
+{
+	Bytes start = ReadFileBytes(path);
+	Bytes signature = MNGSignature();
+	return start.size() >= signature.size()
+		&& std::equal(signature.begin(), signature.end(), start.begin());
+}
+
+TEST(HostAnimation, TheCorpusAnimationsAgreeAndEndOnTheAddOnsPicture)
+{
+	if (CorpusDirectory().empty())
+		GTEST_SKIP() << "no corpus at " << KAVIRON_CORPUS_DIR;
+	std::string corpus = CorpusDirectory();
+	TemporaryDirectory directory;
+	ASSERT_FALSE(directory.Path().empty());
+
+	// Each file under a name of its own: the corpus's folders repeat
+	// names.
+	ASSERT_EQ(mkdir(directory.Child("in").c_str(), 0777), 0);
+	std::map<std::string, std::string> names;	// corpus name -> own name
+	std::vector<std::string> inputs;
+	for (const std::string& path : CorpusFiles()) {
+		std::string name = path.substr(corpus.size() + 1);
+		bool named = name.size() > 4
+			&& name.compare(name.size() - 4, 4, ".mng") == 0;
+		if (!named && !HasMNGSignature(path))
+			continue;
+		std::string own = name;
+		for (char& c : own) {
+			if (c == '/' || c == '.')
+				c = '_';
+		}
+		std::string link = directory.Child("in/" + own + ".mng");
+		ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0) << link;
+		names[name] = own;
+		inputs.push_back(link);
+	}
+	ASSERT_FALSE(inputs.empty());
+	for (const std::set<std::string>* list : { &kPictureAfterTheEnd })
+		for (const std::string& name : *list)
+			EXPECT_EQ(names.count(name), 1u) << name;
+
+	// One process for each kind of output, every file in it.
+	ASSERT_TRUE(WriteWholeFile(directory.Child("Kaviron_settings"),
+		kSettingsOn));
+	Environment environment = { { "HOME", directory.Path().c_str() },
+		{ "XDG_CONFIG_HOME", directory.Path().c_str() } };
+	const std::vector<std::vector<std::string>> kRuns = {
+		{ "--frames", directory.Child("frames") },
+		{ "-o", directory.Child("apng"), "--format", "apng" },
+		{ "-o", directory.Child("stills"), "--format", "bits" },
+	};
+	std::map<std::string, std::string> errors;	// own name -> its lines
+	for (const std::vector<std::string>& arguments : kRuns) {
+		ProgramRun run;
+		run.arguments = arguments;
+		run.arguments.insert(run.arguments.end(), inputs.begin(),
+			inputs.end());
+		run.environment = environment;
+		run.timeout = std::chrono::minutes(15);
+		ProgramOutcome outcome = RunProgram(Translate(), run);
+		ASSERT_TRUE(outcome.ExitedWith(0) || outcome.ExitedWith(1))
+			<< arguments[0] << ": " << outcome.Describe();
+		for (const std::string& line : Lines(outcome.errors)) {
+			for (const auto& entry : names) {
+				if (line.find("/" + entry.second + ".mng:") != std::string::npos)
+					errors[entry.second] += arguments[0] + ": " + line + "\n";
+			}
+		}
+	}
+
+	std::vector<std::string> animations;
+	for (const auto& entry : names)
+		animations.push_back(directory.Child("apng/" + entry.second + ".apng"));
+	std::string failure;
+	std::vector<PillowFile> read = ReadWithPillow(animations,
+		directory.Child("pillow"), &failure);
+	ASSERT_EQ(failure, "");
+
+	size_t index = 0;
+	for (const auto& entry : names) {
+		const std::string& name = entry.first;
+		SCOPED_TRACE(name + "\n" + errors[entry.second]);
+		RGBAImage last;
+		EXPECT_EQ(Compare(directory.Child("frames"), entry.second,
+			read[index++], &last), "");
+		// The host converts only what the add-on's Identify accepts; the
+		// playback is not asked.
+		if (kPictureAfterTheEnd.count(name) == 0 || errors[entry.second].find(
+				"no translator accepts this file") != std::string::npos) {
+			continue;
+		}
+		Bytes still = ReadFileBytes(directory.Child("stills/" + entry.second
+			+ ".bits"));
+		ASSERT_GT(still.size(), 32u);
+		EXPECT_EQ(BigEndian32(still, 20), 4 * last.width);
+		EXPECT_TRUE(BGRAToRGBA(Bytes(still.begin() + 32, still.end()))
+			== last.pixels) << "the last frame is not the add-on's picture";
+	}
+}
+
+}	// namespace
