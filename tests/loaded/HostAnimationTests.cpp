@@ -425,6 +425,103 @@ TEST(HostAnimation, ManyFramesWidenEveryName)
 	EXPECT_NE(stat(directory.Child("frames/many-0001.png").c_str(), &info), 0);
 }
 
+TEST(HostAnimation, AnimatedPNGOutputsTakeEveryWayAPictureDoes)
+{
+	TemporaryDirectory directory;
+	ASSERT_FALSE(directory.Path().empty());
+	std::string input = directory.Child("in.mng");
+	Bytes stream = LoopingMNG(8, 6, 4, 30);
+	ASSERT_TRUE(WriteFileBytes(input, stream));
+
+	ProgramOutcome named = RunProgram(Translate(),
+		{ input, directory.Child("named.apng") });
+	ASSERT_TRUE(named.ExitedWith(0)) << named.errors;
+	EXPECT_EQ(named.errors, "translate: wrote " + directory.Child("named.apng")
+		+ " (8 x 6, 4 frames, plays endless)\n");
+	Bytes wanted = ReadFileBytes(directory.Child("named.apng"));
+	ASSERT_FALSE(wanted.empty());
+
+	struct WayCase {
+		std::vector<std::string> arguments;
+		std::string written;	// "" for standard output
+	} ways[] = {
+		{ { "--animate", input, directory.Child("animated.png") },
+			directory.Child("animated.png") },
+		{ { "--format=apng", input, directory.Child("any.name") },
+			directory.Child("any.name") },
+		{ { "--format", "apng", input, "-" }, "" },
+		{ { "--animate", input, "-" }, "" },
+		{ { "-o", directory.Child("batch"), "--animate", input },
+			directory.Child("batch/in.png") },
+		{ { "-o", directory.Child("batch"), "--format=apng", input },
+			directory.Child("batch/in.apng") },
+	};
+	for (const WayCase& way : ways) {
+		SCOPED_TRACE(testing::PrintToString(way.arguments));
+		ProgramOutcome outcome = RunProgram(Translate(), way.arguments);
+		EXPECT_TRUE(outcome.ExitedWith(0)) << outcome.errors;
+		Bytes written = way.written.empty() ? TextBytes(outcome.output)
+			: ReadFileBytes(way.written);
+		EXPECT_TRUE(written == wanted);
+	}
+
+	// The input is never replaced, nor anything written for a file the
+	// playback cannot play.
+	ProgramOutcome same = RunProgram(Translate(),
+		{ "--format=apng", input, input });
+	EXPECT_TRUE(same.ExitedWith(1));
+	EXPECT_EQ(same.errors, "translate: " + input + ": is the input file; it is"
+		" never replaced\n");
+	EXPECT_TRUE(ReadFileBytes(input) == stream);
+	std::string text = directory.Child("text.mng");
+	ASSERT_TRUE(WriteWholeFile(text, "not a picture"));
+	ProgramOutcome refused = RunProgram(Translate(),
+		{ text, directory.Child("text.apng") });
+	EXPECT_TRUE(refused.ExitedWith(1));
+	EXPECT_EQ(refused.errors.find("translate: " + text + ": the playback"
+		" cannot play it"), 0u) << refused.errors;
+	EXPECT_EQ(DirectoryListing(directory.Path()).find("text.apng"),
+		std::string::npos);
+}
+
+TEST(HostAnimation, IdentifyVerboseSaysWhatAPlaybackFinds)
+{
+	TemporaryDirectory directory;
+	ASSERT_FALSE(directory.Path().empty());
+	struct IdentifyCase {
+		const char* name;
+		Bytes stream;
+		std::string ending;		// of the -v line
+	} cases[] = {
+		{ "five", AnimatedMNG(16, 12, 5, 100), "  size 16 x 12  frames 5  time 401 ms  plays 1" },
+		{ "endless", LoopingMNG(8, 6, 4, 30),
+			"  size 8 x 6  frames 4  time 120 ms  plays endless" },
+		{ "many", AnimatedMNG(1, 1, 10001, 1), "  frames 10000  time 10000 ms"
+			"  plays 1  cut short: the playback stopped at its ceiling of 10000"
+			" frames" },
+	};
+	for (const IdentifyCase& test : cases) {
+		SCOPED_TRACE(test.name);
+		std::string input = directory.Child(std::string(test.name) + ".mng");
+		ASSERT_TRUE(WriteFileBytes(input, test.stream));
+		ProgramOutcome plain = RunProgram(Translate(), { "--identify", input });
+		ProgramOutcome verbose = RunProgram(Translate(),
+			{ "--identify", "-v", input });
+		ASSERT_TRUE(plain.ExitedWith(0)) << plain.errors;
+		ASSERT_TRUE(verbose.ExitedWith(0)) << verbose.errors;
+		ASSERT_EQ(Lines(plain.output).size(), 1u);
+		ASSERT_EQ(Lines(verbose.output).size(), 1u);
+		std::string line = Lines(verbose.output)[0];
+		// Without -v the line stays as it was: the add-on's answer alone.
+		EXPECT_EQ(plain.output.find("  size "), std::string::npos);
+		EXPECT_EQ(line.compare(0, plain.output.size() - 1,
+			plain.output.substr(0, plain.output.size() - 1)), 0) << line;
+		EXPECT_GE(line.size(), test.ending.size());
+		EXPECT_EQ(line.substr(line.size() - std::min(line.size(),
+			test.ending.size())), test.ending);
+	}
+}
+
 bool HasMNGSignature(const std::string& path)
 {
 	Bytes start = ReadFileBytes(path);
