@@ -123,7 +123,11 @@ std::string ExportFrames(const std::string& input,
 	if (status != B_OK)
 		return Line(input, "cannot read: " + StatusText(status));
 	std::string name = FramesName(input);
-	std::string prefix = directory + "/" + name + "-";
+	// "frames/" names its files frames/NAME-0001.png.
+	std::string folder = directory;
+	while (folder.size() > 1 && folder.back() == '/')
+		folder.pop_back();
+	std::string prefix = folder + "/" + name + "-";
 
 	// Named with four digits as they come; more frames than that widen
 	// every name once the count is known.
@@ -182,7 +186,7 @@ std::string ExportFrames(const std::string& input,
 			+ FrameNumber(number, digits) + ".png\t"
 			+ std::to_string(durations[number - 1]) + "\n";
 	}
-	std::string tablePath = directory + "/" + name + ".frames.tsv";
+	std::string tablePath = folder + "/" + name + ".frames.tsv";
 	OutputFile tableFile;
 	status = tableFile.Open(tablePath);
 	if (status == B_OK) {
@@ -195,7 +199,7 @@ std::string ExportFrames(const std::string& input,
 
 	if (done != NULL) {
 		*done = FrameCount(frames) + " of " + Dimensions(result.width, result.height) + " in "
-			+ directory + "/" + name + "-*.png, listed in " + tablePath;
+			+ prefix + "*.png, listed in " + tablePath;
 	}
 	std::string cut = CutShort(result);
 	if (!cut.empty()) {
