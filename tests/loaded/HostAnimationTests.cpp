@@ -325,7 +325,22 @@ TEST(HostAnimation, FramesAndAnimatedPNGAgreeFrameForFrame)
 		EXPECT_LT(control.start, data.start);
 		EXPECT_FALSE(FindChunk(apng, "fcTL", 1).found
 			&& FindChunk(apng, "fcTL", 1).start < data.start);
-		EXPECT_EQ(controls[0].width, read[i].width);
+		// fcTL and fdAT number themselves 0, 1, 2, ... in file order, and
+		// acTL counts the frames.
+		uint32_t sequence = 0;
+		for (const ChunkPlace& chunk : ListChunks(apng)) {
+			if (chunk.type == "fcTL" || chunk.type == "fdAT") {
+				EXPECT_EQ(BigEndian32(apng, chunk.dataOffset), sequence)
+					<< chunk.type << " at " << chunk.start;
+				sequence++;
+			}
+		}
+		ChunkPlace animation = FindChunk(apng, "acTL");
+		ASSERT_TRUE(animation.found);
+		EXPECT_LT(animation.start, data.start);
+		EXPECT_EQ(BigEndian32(apng, animation.dataOffset),
+			(uint32_t)test.frames);
+				EXPECT_EQ(controls[0].width, read[i].width);
 		EXPECT_EQ(controls[0].height, read[i].height);
 		for (size_t frame = 1; frame < controls.size(); frame++) {
 			bool whole = controls[frame].width == read[i].width
