@@ -249,8 +249,9 @@ TEST(HostRoster, TheBestAnswerTranslates)
 				path = folders.Folder(addOn.first) + "/" + addOn.second;
 		}
 		ASSERT_TRUE(identify.ExitedWith(0)) << identify.Describe();
-		EXPECT_NE(identify.output.find(" " + path + "\n"), std::string::npos)
-			<< identify.output;
+		// The add-on's path, then what the host's playback finds.
+		EXPECT_NE(identify.output.find(" " + path + "  size "),
+			std::string::npos) << identify.output;
 		ASSERT_TRUE(convert.ExitedWith(0)) << convert.Describe();
 		EXPECT_EQ(Describe(convert.output), test.picture);
 	}
