@@ -463,6 +463,7 @@ std::string ConvertWith(const Chooser& choose, const Choice& presumed,
 	// What is written where nothing can be taken back waits for the choice.
 	bool gated = toStandardOutput || file.IsDirect();
 
+	// At most twice: the second time Translate runs with the add-on chosen.
 	for (;;) {
 		Gate gate(gated ? &identification : NULL, &running);
 		StandardOutput standardOutput(&gate);
