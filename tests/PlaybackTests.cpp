@@ -558,4 +558,23 @@ TEST(Playback, HoldsTwoCanvasesHoweverManyFrames)
 	EXPECT_EQ(result.frames, 1200u);
 	EXPECT_EQ(result.peakCanvases, 2);
 	EXPECT_LT(highest - lowest, (size_t)256 * 256 * 4);
+
+	// On a canvas of 1024 x 1024 the images are 1 x 1, so that libmng
+	// holds next to nothing: all the playback holds, from before it starts
+	// to its last frame, stays below three canvases of 4 MiB.
+	const size_t canvas = (size_t)1024 * 1024 * 4;
+	Bytes small = MNGStream(Header(1024, 1024), Join({ LOOPChunk(0, 100),
+		FrameRun(1, 1, 2, 1), ENDLChunk(0) }));
+	BMemoryIO smallInput(small.data(), small.size());
+	size_t before = HeapInUse();
+	size_t most = before;
+	result = Play(&smallInput, [&](const Frame&) {
+		most = std::max(most, HeapInUse());
+		return true;
+	});
+	EXPECT_EQ(result.end, kPlaybackComplete);
+	EXPECT_EQ(result.frames, 200u);
+	EXPECT_EQ(result.peakCanvases, 2);
+	EXPECT_GE(most - before, 2 * canvas);
+	EXPECT_LT(most - before, 3 * canvas);
 }
