@@ -290,7 +290,8 @@ TEST(Playback, ALoopThatPlaysNothingStops)
 TEST(Playback, StopsAtTheCeilings)
 {
 	// Two frames of 1 ms repeated 2^31 - 2 times; two of 4000 s; two
-	// without delays; each in a child, for a ceiling that does not hold.
+	// without delays; one frame repainted the same; each in a child, for a
+	// ceiling that does not hold.
 	Bytes quick = MNGStream(Header(4, 4), Join({ LOOPChunk(0, kForever - 1),
 		FrameRun(4, 4, 2, 1), ENDLChunk(0) }));
 	ProgramOutcome frames = RunInChild([&] {
@@ -325,6 +326,18 @@ TEST(Playback, StopsAtTheCeilings)
 			&& recording.result.frames <= 2 ? 0 : 1;
 	});
 	EXPECT_TRUE(work.ExitedWith(0)) << "work ceiling: " << work.Describe();
+
+	// 1 ms waits that repaint one pixel of a large canvas the same each
+	// time: without the waits counted as work, hours to the time ceiling.
+	Bytes idle = MNGStream(Header(1000, 1000), Join({
+		LOOPChunk(0, kForever - 1), FrameRun(1, 1, 1, 1), ENDLChunk(0) }));
+	ProgramOutcome waits = RunInChild([&] {
+		Recording recording = Record(idle, false);
+		return recording.result.end == kPlaybackWorkCeiling
+			&& recording.result.frames == 1 ? 0 : 1;
+	});
+	EXPECT_TRUE(waits.ExitedWith(0)) << "work ceiling over waits: "
+		<< waits.Describe();
 }
 
 TEST(Playback, LowerCeilingsAndTheSinkStopItSooner)
