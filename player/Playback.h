@@ -77,9 +77,10 @@ struct PlaybackRect {
 // the stream's size (libmng's largest is 10000 x 10000 pixels, 400 MB), the
 // one the decoder paints and this frame's copy, and overwrites the copy
 // with the next frame. (libmng itself keeps every image it has read, to
-// replay loops: its memory grows with the stream, not with the frames.) A sink that needs the previous frame does not need a
-// copy of its own for changed rectangles: changed is exactly the rectangle
-// in which this frame differs from the one before.
+// replay loops: its memory grows with the stream, not with the frames.)
+// A sink that needs the previous frame does not need a copy of its own for
+// changed rectangles: changed is exactly the rectangle in which this frame
+// differs from the one before.
 struct Frame {
 	uint32 index;			// 0 for the first frame
 	uint32 width;
