@@ -273,8 +273,9 @@ void NoFlush(png_structp)
 {
 }
 
-// libpng alone: the same settings as WritePng, rows straight from memory
-// into a growing buffer, no error plumbing of ours beyond setjmp.
+// libpng alone with its defaults, every picture RGBA (what WritePng wrote
+// before it chose forms and stripes): rows straight from memory into a
+// growing buffer, no error plumbing of ours beyond setjmp.
 bool DirectPng(const BitmapStream& stream, Bytes* out)
 {
 	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL,

@@ -12,7 +12,8 @@ packages=(
   man-db groff-base             # the manual pages' test renders them with man
   bash-completion               # the completion's test loads it as bash does
   zlib1g-dev libjpeg-dev        # what libmng decodes with
-  libpng-dev                    # the host's PNG output
+  libpng-dev                    # reading PNG back in the tests and benchmarks
+  libdeflate-dev                # the host's fast PNG compression
   libgtest-dev                  # the tests
   libbenchmark-dev              # the benchmarks
   tmux                          # the terminal tests drive real terminals

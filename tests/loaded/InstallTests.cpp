@@ -196,7 +196,7 @@ TEST(HostPackage, TheExtractedPackageRuns)
 		if (line.compare(0, 10, " Depends: ") == 0)
 			depends = line;
 	}
-	for (const char* library : { "libc6 (>= ", "libpng16-16 (>= ",
+	for (const char* library : { "libc6 (>= ", "libdeflate0 (>= ",
 			"libjpeg62-turbo (>= ", "zlib1g (>= ", "libstdc++6 (>= " }) {
 		EXPECT_NE(depends.find(library), std::string::npos) << library
 			<< " in: " << depends;
