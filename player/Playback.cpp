@@ -158,7 +158,7 @@ private:
 			uint64			fClock;
 			uint32			fTimer;			// the last wait asked for
 			uint32			fWaits;			// waits asked for in all
-			uint64			fWork;			// since the last wait
+			uint64			fWork;			// since the last frame was shown
 			Stop			fStop;
 
 			bool			fTermRepeats;
@@ -366,12 +366,19 @@ void Player::_Play()
 				: kPlaybackFault, fClock);
 			return;
 		}
+		// Each wait had the canvas compared with the frame on show: cheap,
+		// but a stream can ask for millions of waits that show nothing new.
+		fWork += std::max<uint64>((uint64)fLive.Width() * fLive.Height()
+			/ kComparedPixelsPerWork, kMinPlaybackRowWork);
+		if (fWork > kMaxPlaybackWork) {
+			_Finish(kPlaybackWorkCeiling, fClock);
+			return;
+		}
 		if (fClock + fTimer > fMaxPlayTime) {
 			_Finish(kPlaybackTimeCeiling, fMaxPlayTime);
 			return;
 		}
 		fClock += fTimer;
-		fWork = 0;
 		result = mng_display_resume(fHandle);
 	}
 }
@@ -545,6 +552,7 @@ bool Player::_Observe()
 	for (uint32 y = changed.top; y < changed.bottom; y++)
 		memcpy(fShown.Row(y), fLive.Row(y), fLive.BytesPerRow());
 	fHasShown = true;
+	fWork = 0;
 	fShownStart = fClock;
 	fShownChanged = changed;
 	return true;

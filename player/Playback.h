@@ -26,7 +26,7 @@
 //   whose pass ends at its ENDL): the frames of that pass, the last one
 //   lasting until the second pass would show its first;
 // - at a ceiling: kMaxPlaybackFrames frames, kMaxPlaybackTime of virtual
-//   time, or kMaxPlaybackWork of decoder work between two waits;
+//   time, or kMaxPlaybackWork of decoder work without a new frame;
 // - at a decoder fault: the frames shown before it are kept, and the canvas
 //   as the fault left it is one more frame when it differs from the last;
 // - when the sink asks to.
@@ -43,14 +43,23 @@ const uint32 kMaxPlaybackFrames = 10000;
 // frame still showing then is cut there.
 const uint64 kMaxPlaybackTime = 24ULL * 60 * 60 * 1000;
 
-// The most work the decoder may do between two of its waits, in pixels of
-// the canvas rows it is handed, each row counting as at least
-// kMinPlaybackRowWork: ten repaints of libmng's largest canvas, a few
-// seconds of painting (1000 repaints of 1000 x 1000 pixels take about 4 s
-// here). A stream that paints on and on without asking for time (frames
-// without delays in a loop) is stopped there.
+// The most work a playback may do while it shows nothing new, from where
+// one frame is shown to where the next is: the decoder's painting, in
+// pixels of the canvas rows it is handed, each row counting as at least
+// kMinPlaybackRowWork; and at each wait, the comparison of the canvas with
+// the frame on show, one pixel of work for kComparedPixelsPerWork pixels of
+// the canvas, and at least kMinPlaybackRowWork. That is ten repaints of
+// libmng's largest canvas, or some 8,500 waits that repaint one pixel of
+// an unchanged canvas of 1000 x 1000 pixels and half a million on a small
+// one: a few seconds either way (1000 repaints of 1000 x 1000 pixels take
+// about 5 s here, 8,500 such waits about 1 s). A stream that paints on and
+// on without asking for time (frames without delays in a loop), or that
+// asks for short waits and shows nothing new (1 ms waits would reach the
+// play-time ceiling only after 86.4 million of them, hours on a large
+// canvas), is stopped there.
 const uint64 kMaxPlaybackWork = 1ULL << 30;
 const uint64 kMinPlaybackRowWork = 1024;
+const uint64 kComparedPixelsPerWork = 8;
 
 // A rectangle of the canvas: columns left to right - 1, rows top to
 // bottom - 1. Empty when right <= left or bottom <= top.
@@ -68,9 +77,10 @@ struct PlaybackRect {
 // the stream's size (libmng's largest is 10000 x 10000 pixels, 400 MB), the
 // one the decoder paints and this frame's copy, and overwrites the copy
 // with the next frame. (libmng itself keeps every image it has read, to
-// replay loops: its memory grows with the stream, not with the frames.) A sink that needs the previous frame does not need a
-// copy of its own for changed rectangles: changed is exactly the rectangle
-// in which this frame differs from the one before.
+// replay loops: its memory grows with the stream, not with the frames.)
+// A sink that needs the previous frame does not need a copy of its own for
+// changed rectangles: changed is exactly the rectangle in which this frame
+// differs from the one before.
 struct Frame {
 	uint32 index;			// 0 for the first frame
 	uint32 width;

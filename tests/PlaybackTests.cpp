@@ -290,7 +290,8 @@ TEST(Playback, ALoopThatPlaysNothingStops)
 TEST(Playback, StopsAtTheCeilings)
 {
 	// Two frames of 1 ms repeated 2^31 - 2 times; two of 4000 s; two
-	// without delays; each in a child, for a ceiling that does not hold.
+	// without delays; one frame repainted the same; each in a child, for a
+	// ceiling that does not hold.
 	Bytes quick = MNGStream(Header(4, 4), Join({ LOOPChunk(0, kForever - 1),
 		FrameRun(4, 4, 2, 1), ENDLChunk(0) }));
 	ProgramOutcome frames = RunInChild([&] {
@@ -325,6 +326,18 @@ TEST(Playback, StopsAtTheCeilings)
 			&& recording.result.frames <= 2 ? 0 : 1;
 	});
 	EXPECT_TRUE(work.ExitedWith(0)) << "work ceiling: " << work.Describe();
+
+	// 1 ms waits that repaint one pixel of a large canvas the same each
+	// time: without the waits counted as work, hours to the time ceiling.
+	Bytes idle = MNGStream(Header(1000, 1000), Join({
+		LOOPChunk(0, kForever - 1), FrameRun(1, 1, 1, 1), ENDLChunk(0) }));
+	ProgramOutcome waits = RunInChild([&] {
+		Recording recording = Record(idle, false);
+		return recording.result.end == kPlaybackWorkCeiling
+			&& recording.result.frames == 1 ? 0 : 1;
+	});
+	EXPECT_TRUE(waits.ExitedWith(0)) << "work ceiling over waits: "
+		<< waits.Describe();
 }
 
 TEST(Playback, LowerCeilingsAndTheSinkStopItSooner)
@@ -558,4 +571,23 @@ TEST(Playback, HoldsTwoCanvasesHoweverManyFrames)
 	EXPECT_EQ(result.frames, 1200u);
 	EXPECT_EQ(result.peakCanvases, 2);
 	EXPECT_LT(highest - lowest, (size_t)256 * 256 * 4);
+
+	// On a canvas of 1024 x 1024 the images are 1 x 1, so that libmng
+	// holds next to nothing: all the playback holds, from before it starts
+	// to its last frame, stays below three canvases of 4 MiB.
+	const size_t canvas = (size_t)1024 * 1024 * 4;
+	Bytes small = MNGStream(Header(1024, 1024), Join({ LOOPChunk(0, 100),
+		FrameRun(1, 1, 2, 1), ENDLChunk(0) }));
+	BMemoryIO smallInput(small.data(), small.size());
+	size_t before = HeapInUse();
+	size_t most = before;
+	result = Play(&smallInput, [&](const Frame&) {
+		most = std::max(most, HeapInUse());
+		return true;
+	});
+	EXPECT_EQ(result.end, kPlaybackComplete);
+	EXPECT_EQ(result.frames, 200u);
+	EXPECT_EQ(result.peakCanvases, 2);
+	EXPECT_GE(most - before, 2 * canvas);
+	EXPECT_LT(most - before, 3 * canvas);
 }
