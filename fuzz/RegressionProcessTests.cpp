@@ -1,8 +1,10 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // The regression table through the plain build, as a user meets it: each
-// input is identified and converted by build/translate in a child process
-// of its own, which must end by itself, in time, with the host's own exit
-// status (0, or 1 for a file it refuses), never by a signal.
+// input is identified (-v: played too), converted, played into frames and
+// into an animated PNG by build/translate in a child process of its own,
+// which must end by itself, in time, with the host's own exit status (0,
+// or 1 for a file it refuses or plays only part of), never by a signal;
+// what the playbacks wrote stays within their ceiling.
 
 #include "Regressions.h"
 #include "testing/Paths.h"
@@ -22,11 +24,9 @@
 
 namespace {
 
-// Far above what any row takes, so that only a hang reaches it, also on a
-// slow machine: well under a second each, but for the rows that keep
-// libmng painting without a wait until the playback's work ceiling stops
-// it, about 17 s a playback here (an animated PNG takes two).
-const std::chrono::seconds kTimeLimit(240);
+// Far above what any row takes (well under a second each, an animated PNG
+// playing twice), so that only a hang reaches it, also on a slow machine.
+const std::chrono::seconds kTimeLimit(60);
 
 class RegressionProcess : public testing::TestWithParam<Regression> {
 };
@@ -45,7 +45,7 @@ TEST_P(RegressionProcess, NeitherCrashesNorHangs)
 	std::string frames = directory.Child("frames");
 	std::string animation = directory.Child("output.apng");
 	const std::vector<std::vector<std::string>> kRuns = {
-		{ "--identify", input },
+		{ "--identify", "-v", input },
 		{ input, directory.Child("output.png") },
 		{ "--format", "bits", input, directory.Child("output.bits") },
 		{ "--frames", frames, input },
