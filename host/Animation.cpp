@@ -43,7 +43,7 @@ std::string CutShort(const PlaybackResult& result)
 				+ " hours of play time";
 		case kPlaybackWorkCeiling:
 			return "the playback stopped: the decoder worked on without"
-				" asking for time";
+				" showing a new frame";
 		default:
 			return std::string("the playback ended: ")
 				+ PlaybackEndText(result.end);
