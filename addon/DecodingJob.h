@@ -17,16 +17,52 @@
 
 #include <libmng.h>
 
+// What one decode may take. Both budgets follow the canvas the decode
+// paints, as its first header (MHDR, IHDR or JHDR) gives it, counted at 4
+// bytes a pixel; before that header only the floors hold. The canvas
+// itself is the add-on's, not the decoder's, and is not counted: libmng
+// refuses a canvas above 10000 x 10000 pixels, so it stays under 400 MB
+// where it is painted. bench/BudgetFigures.cpp prints what the corpus
+// needs against these rules.
+//
+// Memory: what libmng holds at once, kMemoryFloor plus
+// kMemoryPerCanvasByte bytes for each byte of the canvas, at most
+// kMemoryCeiling. A 10000 x 10000 image of 8-bit samples needs twice its
+// canvas (16-bit samples four times, so these decode up to some 8000 x
+// 8000 pixels); the corpus needs at most 2.2 times the canvas, and 4 MB
+// below a canvas of 1 MB.
+const uint64 kMemoryFloor = 32 << 20;
+const uint64 kMemoryPerCanvasByte = 16;
+const uint64 kMemoryCeiling = 1ull << 30;
+//
+// Work, in bytes the decoder touches: each canvas row it asks for, each
+// block it allocates (and fills), each byte it reads. kWorkFloor plus
+// kWorkPerCanvasByte for each byte of the canvas, at most kWorkCeiling,
+// which is some 2 seconds of decoding. Past it every further allocation is
+// refused, which ends the decode at its next image or row buffer, and
+// Translate makes no further resume. A 10000 x 10000 image of 8-bit
+// samples takes 1.6 GB; no corpus file takes more than a tenth of its
+// budget.
+const uint64 kWorkFloor = 256 << 20;
+const uint64 kWorkPerCanvasByte = 1024;
+const uint64 kWorkCeiling = 2ull << 30;
+
 // The per-call record the decoder hands back to every callback.
 struct MNGUserData {
 	BPositionIO* source;	// not owned
 	BBitmap* bitmap;		// the canvas, owned once the header made it
 	uint32 timerDelay;		// the last wait asked for; 0 when none
 	TranslatorSettings settings;	// g_settings as the call began
+	uint64 held;			// bytes libmng holds now
+	uint64 memoryBudget;	// the most it may hold
+	uint64 work;			// bytes touched so far
+	uint64 workBudget;		// the most it may touch
 };
 
 // One call's decoding: the record and the decoder handle. On every exit the
-// handle is released first, then the canvas, then the record.
+// handle is released first, then the canvas, then the record. A job runs
+// on the thread that made it, and one at a time on each thread: libmng's
+// memory callbacks carry no handle, so they find the job of their thread.
 class DecodingJob {
 public:
 	// Takes the settings snapshot and initialises the decoder with the
@@ -50,9 +86,37 @@ public:
 	// is refused.
 			bool			RegisterDisplayCallbacks();
 
+	// True once the decode has done all the work it may.
+			bool			WorkSpent() const
+								{ return fData->work > fData->workBudget; }
+
 private:
 			MNGUserData*	fData;
 			mng_handle		fHandle;
+			MNGUserData*	fOuterData;
 };
+
+// For tests and benchmarks that link the add-on's objects: the jobs of the
+// calling thread report to it, and it can refuse one allocation. Like
+// everything but the kit's names it is hidden, never exported by the
+// add-on.
+struct DecodingProbe {
+	// The allocation to refuse, counted from 1 across the jobs: the record,
+	// each of libmng's blocks, the canvas; 0 refuses none.
+	uint32 refuseAllocation;
+	uint32 allocations;		// asked for so far
+	bool unbounded;			// neither budget is enforced: to measure
+	// Of the last job closed:
+	uint64 canvasBytes;		// its canvas's pixels at 4 bytes, 0 for none
+	uint64 peakHeld;		// the most libmng held at once
+	uint64 heldAfterCleanup;	// what libmng had not given back
+	uint64 work;
+	bool memoryRefused;		// an allocation was refused by the budget
+	bool workRefused;		// ... or because the work was spent
+};
+
+// Makes probe the calling thread's (NULL for none); it must outlive the
+// jobs it watches.
+void SetDecodingProbe(DecodingProbe* probe);
 
 #endif
