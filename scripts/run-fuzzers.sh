@@ -53,10 +53,10 @@ for target in "${targets[@]}"; do
 		quiet=1
 	fi
 	# An input that takes 5 seconds, or makes the process hold (or ask at
-	# once for) more than libFuzzer's default 2048 MB, counts as a finding.
+	# once for) more than 2048 MB, libFuzzer's default, counts as a finding.
 	# Forked runs go on after a finding.
 	"$build/fuzz_$target" -max_total_time="$seconds" -max_len=65536 \
-		-timeout=5 -fork="${FUZZ_JOBS:-1}" -ignore_crashes=1 \
+		-timeout=5 -rss_limit_mb=2048 -fork="${FUZZ_JOBS:-1}" -ignore_crashes=1 \
 		-ignore_timeouts=1 -ignore_ooms=1 -close_fd_mask=$quiet \
 		-print_final_stats=1 \
 		-artifact_prefix="$build/findings/$target/" \
