@@ -516,6 +516,17 @@ const Regression kRegressions[] = {
 			return StoredObjectMNG(16, Join({ MOVEChunk(1, 0, 5000, 5000),
 				EndlessLoop(Join({ FRAMChunk(1, 0), SHOWChunk(1) })) }));
 		}, NULL },
+	// CLON renumbering object 1, the last one, to 10240: libmng linked it
+	// after itself, out of the object list (a leak, found by fuzzing) and
+	// into a loop of its own (patch 0024).
+	{ "RenumberTheLastObject", kImageTargets, [] {
+			Bytes clone;
+			PutUint16(clone, 1);
+			PutUint16(clone, 10240);
+			clone.push_back(2);
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)), Chunk("CLON", clone) }));
+		}, NULL },
 };
 
 }	// namespace
