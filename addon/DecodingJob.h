@@ -41,9 +41,9 @@ const uint64 kMemoryCeiling = 1ull << 30;
 // which is some 2 seconds of decoding. Past it every further allocation is
 // refused, which ends the decode at its next image or row buffer, and
 // Translate makes no further resume. A 10000 x 10000 image of 8-bit
-// samples takes 1.6 GB; no corpus file takes more than a tenth of its
+// samples takes 1.6 GB; no corpus file takes more than a sixth of its
 // budget.
-const uint64 kWorkFloor = 256 << 20;
+const uint64 kWorkFloor = 64 << 20;
 const uint64 kWorkPerCanvasByte = 1024;
 const uint64 kWorkCeiling = 2ull << 30;
 
