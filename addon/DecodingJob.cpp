@@ -42,16 +42,13 @@ void Spend(MNGUserData* data, uint64 bytes)
 	data->work += bytes;
 }
 
-// The budgets of a canvas of the given size.
+// The budgets of a canvas of the given size; the bitmap holds at most
+// INT32_MAX bytes, so its size does not wrap.
 void SetBudgets(MNGUserData* data, uint64 width, uint64 height)
 {
 	uint64 canvasBytes = width * height * 4;
-	data->memoryBudget = kMemoryFloor + kMemoryPerCanvasByte * canvasBytes;
-	if (data->memoryBudget > kMemoryCeiling)
-		data->memoryBudget = kMemoryCeiling;
-	data->workBudget = kWorkFloor + kWorkPerCanvasByte * canvasBytes;
-	if (data->workBudget > kWorkCeiling)
-		data->workBudget = kWorkCeiling;
+	data->memoryBudget = MemoryBudgetFor(canvasBytes);
+	data->workBudget = WorkBudgetFor(canvasBytes);
 }
 
 

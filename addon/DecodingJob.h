@@ -47,6 +47,22 @@ const uint64 kWorkFloor = 64 << 20;
 const uint64 kWorkPerCanvasByte = 1024;
 const uint64 kWorkCeiling = 2ull << 30;
 
+// The budgets of a canvas of canvasBytes (its pixels at 4 bytes), without
+// overflow.
+inline uint64 MemoryBudgetFor(uint64 canvasBytes)
+{
+	if (canvasBytes >= (kMemoryCeiling - kMemoryFloor) / kMemoryPerCanvasByte)
+		return kMemoryCeiling;
+	return kMemoryFloor + kMemoryPerCanvasByte * canvasBytes;
+}
+
+inline uint64 WorkBudgetFor(uint64 canvasBytes)
+{
+	if (canvasBytes >= (kWorkCeiling - kWorkFloor) / kWorkPerCanvasByte)
+		return kWorkCeiling;
+	return kWorkFloor + kWorkPerCanvasByte * canvasBytes;
+}
+
 // The per-call record the decoder hands back to every callback.
 struct MNGUserData {
 	BPositionIO* source;	// not owned

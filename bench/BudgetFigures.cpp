@@ -116,6 +116,7 @@ int main(int argc, char** argv)
 		return 1;
 	std::vector<std::string> lines;
 	Largest memory, memoryRatio, work, workRatio, seconds, smallMemory;
+	Largest memoryShare, workShare;
 	for (const std::string& file : files) {
 		std::ifstream in(file, std::ios::binary);
 		Bytes stream((std::istreambuf_iterator<char>(in)),
@@ -128,6 +129,8 @@ int main(int argc, char** argv)
 		memory.Take((double)peak, file);
 		work.Take((double)done, file);
 		seconds.Take(std::max(identify.seconds, translate.seconds), file);
+		memoryShare.Take((double)peak / MemoryBudgetFor(canvas), file);
+		workShare.Take((double)done / WorkBudgetFor(canvas), file);
 		if (canvas >= (1 << 20)) {
 			memoryRatio.Take(Ratio(peak, canvas), file);
 			workRatio.Take(Ratio(done, canvas), file);
@@ -164,6 +167,10 @@ int main(int argc, char** argv)
 		work.file.c_str());
 	fprintf(out, "  per canvas byte:     %12.2f (canvas >= 1 MB)  %s\n",
 		workRatio.value, workRatio.file.c_str());
+	fprintf(out, "largest share of the memory budget: %5.3f  %s\n",
+		memoryShare.value, memoryShare.file.c_str());
+	fprintf(out, "largest share of the work budget:   %5.3f  %s\n",
+		workShare.value, workShare.file.c_str());
 	fprintf(out, "longest call:          %12.3f s  %s\n", seconds.value,
 		seconds.file.c_str());
 	return 0;

@@ -498,6 +498,18 @@ const Regression kRegressions[] = {
 			return TinyMNG(EmbeddedImage(11136, 11136, 8, 6,
 				Bytes(12 << 20, 0)));
 		}, NULL },
+	// MAGN of an 8192 x 1 RGBA object by 65535 in height, shown on a 1 x 1
+	// canvas: libmng made the 2 GB magnified buffer (19 s); the memory
+	// budget refuses it.
+	{ "MagnifyToGigabytes", kImageTargets, [] {
+			Bytes magnify = { 1 };
+			for (uint16_t factor : { 1, 65535, 1, 1, 65535, 65535 })
+				PutUint16(magnify, factor);
+			magnify.push_back(1);
+			return TinyMNG(Join({ DEFIChunk(1),
+				PNGBody(PNGImage(8192, 1, kPNGRGBA, 8)),
+				ObjectRangeChunk("MAGN", 1, 1, magnify), SHOWChunk(1) }));
+		}, NULL },
 	// A 64 x 64 object shown again and again by a LOOP without delays:
 	// once the work budget refused the display's row buffer, libmng
 	// dropped the error and went on through every repeat (patch 0018).
