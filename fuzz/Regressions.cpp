@@ -510,6 +510,21 @@ const Regression kRegressions[] = {
 				PNGBody(PNGImage(8192, 1, kPNGRGBA, 8)),
 				ObjectRangeChunk("MAGN", 1, 1, magnify), SHOWChunk(1) }));
 		}, NULL },
+	// MAGN method 2 by 65535 of a 16-bit grey object whose samples go from
+	// 0 to 65535: the interpolation's 2 * step * difference overflowed an
+	// int (found by fuzzing; patch 0025).
+	{ "MagnifyInterpolates16Bit", kImageTargets, [] {
+			PNGImage image(5, 1, kPNGGrey, 16);
+			image.generator = [](uint32_t x, uint32_t, int) {
+				return (uint16_t)(x % 2 == 0 ? 0 : 65535);
+			};
+			Bytes magnify = { 2 };
+			for (uint16_t factor : { 65535, 1, 65535, 65535, 1, 1 })
+				PutUint16(magnify, factor);
+			magnify.push_back(0);
+			return TinyMNG(Join({ DEFIChunk(1), PNGBody(image),
+				ObjectRangeChunk("MAGN", 1, 1, magnify), SHOWChunk(1) }));
+		}, NULL },
 	// A 64 x 64 object shown again and again by a LOOP without delays:
 	// once the work budget refused the display's row buffer, libmng
 	// dropped the error and went on through every repeat (patch 0018).
