@@ -23,8 +23,9 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # What `make run` and `make install` need, and nothing more: the kits,
-# libmng, the add-on, the direct launch, the host and the sample.
-PROGRAMS := Kaviron KavironApp translate sample
+# libmng, the add-on, the direct launch, the host, the sample and the
+# manual pages and the changelog.
+PROGRAMS := Kaviron KavironApp translate sample docs
 
 programs: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)

@@ -1,15 +1,17 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // What the add-on costs beyond its decoder, and what the host's PNG output
 // costs beyond libpng: Identify and Translate against libmng driven bare
-// (BareDecoder) on the same streams, and WritePng against libpng writing
-// the same pixels straight into memory.
+// (BareDecoder) on the same streams, WritePng against libpng writing the
+// same pixels straight into memory, and the playback of a whole stream
+// (Play) against libmng playing it bare to its end (BarePlay).
 //
 // kaviron_bench [benchmark options]  runs the benchmarks.
 // kaviron_bench --once WHAT STREAM  runs one call, for callgrind:
-//   WHAT identify, translate, bare-read or bare-display; STREAM a name
-//   below. valgrind --tool=callgrind --toggle-collect='*MeasuredCall*'
+//   WHAT identify, translate, bare-read, bare-display, play or bare-play;
+//   STREAM a name below. valgrind --tool=callgrind --toggle-collect='*MeasuredCall*'
 //   then counts the instructions of that call alone.
 
+#include "Playback.h"
 #include "PngWriter.h"
 #include "Settings.h"
 #include "testing/BareDecoder.h"
@@ -137,6 +139,28 @@ bool RunBareDisplay(const Bytes& stream)
 	return BareDisplay(stream).Painted();
 }
 
+// Every frame to a sink that only looks at it; true when it played to the
+// end.
+bool RunPlay(const Bytes& stream)
+{
+	BMemoryIO source(stream.data(), stream.size());
+	PlaybackResult result = Play(&source, [](const Frame& frame) {
+		benchmark::DoNotOptimize(frame.bits);
+		return true;
+	});
+	return result.end == kPlaybackComplete;
+}
+
+// The playback's floor: libmng with the playback's settings, resumed at
+// once until it stops asking for waits.
+bool RunBarePlay(const Bytes& stream)
+{
+	BareOptions options;
+	options.maxResumes = INT32_MAX;
+	options.progressive = false;
+	return BareDisplay(stream, options).Painted();
+}
+
 void SetCounters(benchmark::State& state, const Bytes& stream)
 {
 	state.SetBytesProcessed((int64_t)state.iterations() * stream.size());
@@ -179,6 +203,26 @@ void BM_BareDisplay(benchmark::State& state, const std::string& name)
 	const Bytes& stream = Stream(name);
 	for (auto _ : state) {
 		if (!RunBareDisplay(stream))
+			state.SkipWithError("the decoder painted nothing");
+	}
+	SetCounters(state, stream);
+}
+
+void BM_Play(benchmark::State& state, const std::string& name)
+{
+	const Bytes& stream = Stream(name);
+	for (auto _ : state) {
+		if (!RunPlay(stream))
+			state.SkipWithError("the playback did not come to the end");
+	}
+	SetCounters(state, stream);
+}
+
+void BM_BarePlay(benchmark::State& state, const std::string& name)
+{
+	const Bytes& stream = Stream(name);
+	for (auto _ : state) {
+		if (!RunBarePlay(stream))
 			state.SkipWithError("the decoder painted nothing");
 	}
 	SetCounters(state, stream);
@@ -229,8 +273,9 @@ void NoFlush(png_structp)
 {
 }
 
-// libpng alone: the same settings as WritePng, rows straight from memory
-// into a growing buffer, no error plumbing of ours beyond setjmp.
+// libpng alone with its defaults, every picture RGBA (what WritePng wrote
+// before it chose forms and stripes): rows straight from memory into a
+// growing buffer, no error plumbing of ours beyond setjmp.
 bool DirectPng(const BitmapStream& stream, Bytes* out)
 {
 	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL,
@@ -287,6 +332,10 @@ void RegisterBenchmarks()
 			BM_Translate, stream)->Unit(benchmark::kMillisecond);
 		benchmark::RegisterBenchmark(("BareDisplay/" + stream).c_str(),
 			BM_BareDisplay, stream)->Unit(benchmark::kMillisecond);
+		benchmark::RegisterBenchmark(("Play/" + stream).c_str(),
+			BM_Play, stream)->Unit(benchmark::kMillisecond);
+		benchmark::RegisterBenchmark(("BarePlay/" + stream).c_str(),
+			BM_BarePlay, stream)->Unit(benchmark::kMillisecond);
 	}
 	for (const char* name : { "png64", "png512", "png2048" }) {
 		std::string stream = name;
@@ -309,6 +358,10 @@ __attribute__((noinline)) bool MeasuredCall(const std::string& what,
 		return BareRead(stream) == MNG_NOERROR;
 	if (what == "bare-display")
 		return RunBareDisplay(stream);
+	if (what == "play")
+		return RunPlay(stream);
+	if (what == "bare-play")
+		return RunBarePlay(stream);
 	return false;
 }
 

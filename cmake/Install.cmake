@@ -4,7 +4,8 @@
 #   bin/translate, bin/Kaviron          the host and the direct launch
 #   lib/kaviron/libbe.so                the stand-in kits, private to Kaviron
 #   lib/kaviron/translators/Kaviron.so  the add-on, where the host looks
-#   share/man/man1, share/bash-completion/completions, share/doc/kaviron
+#   share/man/man1, share/bash-completion/completions, share/doc/kaviron,
+#   share/lintian/overrides
 # Every run path is relative to the file itself, so an installed tree
 # works wherever it is put and never reaches back into the build tree.
 set(KAVIRON_PRIVATE_LIBDIR lib/kaviron)
@@ -18,7 +19,29 @@ install(TARGETS translate KavironApp RUNTIME DESTINATION bin)
 install(TARGETS be LIBRARY DESTINATION ${KAVIRON_PRIVATE_LIBDIR})
 install(TARGETS Kaviron LIBRARY DESTINATION
   ${KAVIRON_PRIVATE_LIBDIR}/translators)
-install(FILES man/translate.1 man/Kaviron.1 DESTINATION share/man/man1)
+# The pages go in compressed, as man-db and Debian expect them; -n keeps
+# the build reproducible (no name or time stamp in the gzip header).
+set(KAVIRON_MAN_PAGES)
+foreach(page translate.1 Kaviron.1)
+  set(compressed "${CMAKE_BINARY_DIR}/man/${page}.gz")
+  add_custom_command(OUTPUT "${compressed}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/man"
+    COMMAND gzip -9nc "${PROJECT_SOURCE_DIR}/man/${page}" > "${compressed}"
+    DEPENDS "${PROJECT_SOURCE_DIR}/man/${page}" VERBATIM)
+  list(APPEND KAVIRON_MAN_PAGES "${compressed}")
+endforeach()
+set(KAVIRON_CHANGELOG "${CMAKE_BINARY_DIR}/packaging/changelog.gz")
+add_custom_command(OUTPUT "${KAVIRON_CHANGELOG}"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/packaging"
+  COMMAND gzip -9nc "${PROJECT_SOURCE_DIR}/packaging/changelog"
+    > "${KAVIRON_CHANGELOG}"
+  DEPENDS "${PROJECT_SOURCE_DIR}/packaging/changelog" VERBATIM)
+add_custom_target(docs ALL DEPENDS ${KAVIRON_MAN_PAGES}
+  "${KAVIRON_CHANGELOG}")
+install(FILES ${KAVIRON_MAN_PAGES} DESTINATION share/man/man1)
+install(FILES "${KAVIRON_CHANGELOG}" DESTINATION share/doc/kaviron)
+install(FILES packaging/lintian-overrides DESTINATION share/lintian/overrides
+  RENAME kaviron)
 install(FILES completion/translate
   DESTINATION share/bash-completion/completions)
 install(FILES LICENSE DESTINATION share/doc/kaviron RENAME copyright)

@@ -2,6 +2,7 @@
 
 #include "FuzzTargets.h"
 
+#include "Playback.h"
 #include "Settings.h"
 #include "SettingsFile.h"
 
@@ -21,6 +22,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,36 @@ float HeaderFloat(const uint8_t* header, size_t offset)
 bool IsSide(float value)
 {
 	return value >= 0 && value < 2147483648.0f && floorf(value) == value;
+}
+
+// Canvases up to this size are copied to check each frame's rectangle.
+const size_t kMaxCheckedCanvas = 16 << 20;
+
+// The smallest rectangle outside of which the frame's bits are before.
+PlaybackRect ChangedSince(const std::vector<uint8_t>& before,
+	const Frame& frame)
+{
+	PlaybackRect changed;
+	changed.left = frame.width;
+	changed.top = frame.height;
+	for (uint32 y = 0; y < frame.height; y++) {
+		for (uint32 x = 0; x < frame.width; x++) {
+			size_t offset = (size_t)y * frame.bytesPerRow + x * 4;
+			if (memcmp(&before[offset], frame.bits + offset, 4) == 0)
+				continue;
+			changed.left = std::min(changed.left, x);
+			changed.top = std::min(changed.top, y);
+			changed.right = std::max(changed.right, x + 1);
+			changed.bottom = y + 1;
+		}
+	}
+	return changed;
+}
+
+bool SameRect(const PlaybackRect& a, const PlaybackRect& b)
+{
+	return a.left == b.left && a.top == b.top && a.right == b.right
+		&& a.bottom == b.bottom;
 }
 
 }	// namespace
@@ -199,6 +231,57 @@ void FuzzTranslateWithCRCs(const uint8_t* data, size_t size, bool handlePNG)
 		position += 12 + length;
 	}
 	FuzzTranslate(stream.data(), stream.size(), handlePNG);
+}
+
+
+void FuzzPlay(const uint8_t* data, size_t size)
+{
+	BMemoryIO source(data, size);
+	uint32 frames = 0;
+	uint64 time = 0;
+	uint32 width = 0;
+	uint32 height = 0;
+	std::vector<uint8_t> before;
+	PlaybackResult result = Play(&source, [&](const Frame& frame) {
+		FUZZ_CHECK(frame.index == frames);
+		FUZZ_CHECK(frame.start == time);
+		FUZZ_CHECK(frame.bits != NULL);
+		FUZZ_CHECK(frame.bytesPerRow == 4 * (uint64)frame.width);
+		if (frames == 0) {
+			width = frame.width;
+			height = frame.height;
+			FUZZ_CHECK(width > 0 && height > 0);
+			PlaybackRect canvas;
+			canvas.right = width;
+			canvas.bottom = height;
+			FUZZ_CHECK(SameRect(frame.changed, canvas));
+		}
+		FUZZ_CHECK(frame.width == width && frame.height == height);
+		size_t bytes = (size_t)frame.bytesPerRow * frame.height;
+		if (bytes <= kMaxCheckedCanvas) {
+			if (frames > 0)
+				FUZZ_CHECK(SameRect(frame.changed, ChangedSince(before, frame)));
+			before.assign(frame.bits, frame.bits + bytes);
+		}
+		FUZZ_CHECK(!frame.changed.IsEmpty());
+		frames++;
+		time += frame.duration;
+		return true;
+	});
+	FUZZ_CHECK(result.frames == frames);
+	FUZZ_CHECK(result.playTime == time);
+	FUZZ_CHECK(frames <= kMaxPlaybackFrames && time <= kMaxPlaybackTime);
+	FUZZ_CHECK(result.peakCanvases <= 2);
+	// Without memory for its copy the playback ends before its first frame.
+	FUZZ_CHECK(frames > 0 || result.end == kPlaybackRefused
+		|| result.end == kPlaybackFault);
+	FUZZ_CHECK(result.end != kPlaybackRefused
+		|| (frames == 0 && !result.error.empty()));
+	FUZZ_CHECK(frames == 0
+		|| (result.width == width && result.height == height));
+	FUZZ_CHECK(HasDecoderSignature(data, size)
+		|| result.end == kPlaybackRefused);
+	FUZZ_CHECK(source.Position() <= (off_t)size);
 }
 
 

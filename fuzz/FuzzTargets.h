@@ -4,8 +4,9 @@
 #define FUZZ_TARGETS_H
 
 // The bodies of the fuzz targets. Each feeds one input to one entry point
-// of the add-on, in-process, and aborts when the answer breaks that entry
-// point's contract, so that a fuzzer counts a broken contract as a crash.
+// of the add-on, or to the host's playback, in-process, and aborts when the
+// answer breaks that entry point's contract, so that a fuzzer counts a
+// broken contract as a crash.
 // The libFuzzer entry points, the replay main and the sanitizer tests all
 // call these. They set g_settings.handlePNG themselves (under its lock) and
 // may be called from one thread at a time.
@@ -23,6 +24,11 @@ void FuzzTranslate(const uint8_t* data, size_t size, bool handlePNG);
 // made right: Translate stops at the first CRC mismatch, so without this
 // nearly every mutation ends the decode at the chunk it touched.
 void FuzzTranslateWithCRCs(const uint8_t* data, size_t size, bool handlePNG);
+
+// Play on the bytes (a BMemoryIO), each frame checked as it comes: one after
+// another from 0, a canvas of one size, and a changed rectangle that is
+// exactly where the frame differs from the one before.
+void FuzzPlay(const uint8_t* data, size_t size);
 
 // The bytes as a settings file: the line reader and the line parser in
 // memory, then LoadSettingsFile on a file holding the same bytes, which

@@ -16,7 +16,7 @@
 
 enum RegressionTarget {
 	kImageTargets,		// Identify and Translate, the option off and on,
-						// and Translate with the CRCs repaired
+						// Translate with the CRCs repaired, and Play
 	kSettingsTarget
 };
 

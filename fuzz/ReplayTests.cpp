@@ -39,6 +39,7 @@ void RunImageTargets(const Bytes& data)
 		FuzzTranslate(bytes, data.size(), handlePNG);
 	}
 	FuzzTranslateWithCRCs(bytes, data.size(), true);
+	FuzzPlay(bytes, data.size());
 }
 
 void RunSettingsTarget(const Bytes& data)

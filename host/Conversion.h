@@ -5,6 +5,7 @@
 
 // Turning input files into pictures through a loaded translator.
 
+#include "PngWriter.h"
 #include "Roster.h"
 
 #include <string>
@@ -12,26 +13,53 @@
 
 enum OutputFormat {
 	kFormatBits,	// the bitmap stream itself
-	kFormatPng		// an 8-bit RGBA PNG
+	kFormatPng		// a PNG of the smallest lossless form
 };
 
 struct Conversion {
 	std::string input;
 	std::string output;		// "-" is standard output
 	OutputFormat format;
+	PngSettings png = PngSettings();
 };
+
+// What a conversion calls: a loaded add-on's two functions (or a test's),
+// and the translator_info Translate is handed when it starts before
+// Identify has answered.
+struct TranslatorCalls {
+	translator_identify_func identify;
+	translator_translate_func translate;
+	translator_info info;
+};
+
+// A format table's record as the translator_info an Identify gives for it.
+translator_info InfoOf(const translation_format& format);
+
+// The add-on's Identify and Translate, with its first input format as the
+// info (what the add-on's Identify gives for every file it accepts).
+TranslatorCalls CallsOf(const TranslatorImage& translator);
 
 // Words for a status code, for messages.
 std::string StatusText(status_t status);
 
 // Converts one file ("-": standard input) with the add-on of the roster
-// that identifies it best. The output appears only when whole: it is
-// written beside its final name and renamed into place, and an input is
-// never replaced. Returns an empty text on success, else one line naming
-// the file (and perhaps a hint on a line of its own). done, when given,
-// gets the output's name and size; detail the add-on used and the sizes.
+// that identifies it best. Identify and Translate run at once, on two
+// threads, each with a stream of its own on the input: Translate starts
+// with the add-on whose first format promises the best answer, and starts
+// again with the one chosen, handed its answer, when the answers say
+// otherwise. Only a file that Identify accepts yields an output, and
+// nothing is written to standard output, a device or a FIFO before it
+// has. The output appears only when whole: it is written beside its final
+// name and renamed into place, and an input is never replaced. Returns an
+// empty text on success, else one line naming the file (and perhaps a
+// hint on a line of its own). done, when given, gets the output's name and
+// size; detail the add-on used and the sizes.
 std::string Convert(const Roster& roster, const Conversion& conversion,
 	std::string* done = NULL, std::string* detail = NULL);
+
+// The same with one translator's functions in place of a roster.
+std::string Convert(const TranslatorCalls& calls,
+	const Conversion& conversion, std::string* done = NULL);
 
 // How much a batch says besides its failures.
 enum BatchReport {
@@ -40,11 +68,12 @@ enum BatchReport {
 	kBatchEveryFile		// a line for each file written, then the summary
 };
 
-// Converts a batch on `jobs` threads, printing one line per failure, a
-// progress line when showProgress is set, and what report asks for;
-// `refused` files of the batch were refused before it started, and count
-// as failed in the progress and the summary. Returns 0 when every file was
-// converted, else 1.
+// Converts a batch on `jobs` threads, the largest inputs first, each
+// picture compressed on its conversion's thread alone, printing one line
+// per failure, a progress line when showProgress is set, and what report
+// asks for; `refused` files of the batch were refused before it started,
+// and count as failed in the progress and the summary. Returns 0 when
+// every file was converted, else 1.
 int ConvertBatch(const Roster& roster,
 	const std::vector<Conversion>& conversions, int jobs, bool showProgress,
 	size_t refused = 0, BatchReport report = kBatchSummary);

@@ -21,8 +21,11 @@ const char kUsage[] =
 	"  INPUT OUTPUT         convert one file; OUTPUT - is standard output,\n"
 	"                       which needs --format\n"
 	"  -o, --output-dir DIR convert every INPUT into DIR, named after it\n"
-	"  --format FMT         png (an RGBA PNG) or bits (the bitmap stream);\n"
-	"                       by default taken from OUTPUT's extension, png for -o\n"
+	"  --format FMT         png (the smallest lossless PNG) or bits (the bitmap\n"
+	"                       stream); by default taken from OUTPUT's extension,\n"
+	"                       png for -o\n"
+	"  --compression LEVEL  fast, default or best: how hard a PNG is compressed,\n"
+	"                       always losslessly (default: default)\n"
 	"  -j, --jobs N         convert a batch on N threads (0, the default: one\n"
 	"                       per core)\n"
 	"  --identify           say what the translators make of each FILE\n"
@@ -51,6 +54,7 @@ namespace {
 
 enum {
 	kFormatOption = 1000,
+	kCompressionOption,
 	kIdentifyOption,
 	kInfoOption,
 	kListOption,
@@ -69,6 +73,7 @@ const struct option kLongOptions[] = {
 	{ "version", no_argument, NULL, 'V' },
 	{ "help", no_argument, NULL, 'h' },
 	{ "format", required_argument, NULL, kFormatOption },
+	{ "compression", required_argument, NULL, kCompressionOption },
 	{ "identify", no_argument, NULL, kIdentifyOption },
 	{ "info", no_argument, NULL, kInfoOption },
 	{ "list", no_argument, NULL, kListOption },
@@ -157,6 +162,12 @@ bool ParseOptions(int argc, char* const* argv, Options* options,
 				if (options->format != "png" && options->format != "bits") {
 					return fail("--format is png or bits, not '"
 						+ options->format + "'");
+				}
+				break;
+			case kCompressionOption:
+				if (!ParsePngCompression(optarg, &options->compression)) {
+					return fail("--compression is fast, default or best, not '"
+						+ std::string(optarg) + "'");
 				}
 				break;
 			case kAddOnOption:

@@ -7,6 +7,8 @@
 // read theirs (--name=value or --name value, -oDIR, -j4, clustered short
 // options, unambiguous abbreviations of long names, -- ends the options).
 
+#include "PngWriter.h"
+
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@ struct Options {
 	bool print = false;			// --config --print
 	Verbosity verbosity = kNormal;
 	std::string format;			// "", "png" or "bits"
+	PngCompression compression = kCompressionDefault;
 	std::string outputDirectory;
 	int jobs = 0;				// 0: one per core
 	std::vector<std::string> files;

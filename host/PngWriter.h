@@ -9,11 +9,33 @@
 
 #include <string>
 
-// Writes the stream's blue-green-red-alpha pixels as an 8-bit RGBA PNG,
-// alpha kept, in one pass over the rows. False when libpng or the
-// destination fails: error says why, and writeStatus holds the
-// destination's status code when it was a write that failed.
+// How hard the encoder works at making the file small.
+enum PngCompression {
+	kCompressionFast,		// libdeflate level 7, stripes on their own
+	kCompressionDefault,	// zlib level 7, memLevel 9, Z_FILTERED
+	kCompressionBest		// level 9, and the smallest of several tries
+};
+
+// "fast", "default" or "best"; false for anything else.
+bool ParsePngCompression(const char* text, PngCompression* compression);
+
+struct PngSettings {
+	PngCompression compression = kCompressionDefault;
+	// Threads the compression may take: 0 one per core, 1 the calling
+	// thread alone. A picture smaller than two stripes takes one anyway;
+	// the bytes written never depend on it.
+	int threads = 0;
+};
+
+// Writes the stream's blue-green-red-alpha pixels as a PNG of the
+// smallest lossless colour type and bit depth (ChoosePngForm), every row
+// filtered on its own and the IDAT data compressed in stripes, with gAMA
+// 45455: the pixels are what libmng made of the picture for a display of
+// gamma 2.2. Read back, the file gives every pixel exactly. False when
+// zlib or the destination fails: error says why, and writeStatus holds
+// the destination's status code when it was a write that failed.
 bool WritePng(const BitmapStream& stream, BDataIO* destination,
-	std::string* error, status_t* writeStatus);
+	std::string* error, status_t* writeStatus,
+	const PngSettings& settings = PngSettings());
 
 #endif

@@ -85,6 +85,7 @@ int RunBatch(const Roster& roster, const Options& options)
 		Conversion conversion
 			= { input, BatchOutput(options.outputDirectory, input, format),
 				format };
+		conversion.png.compression = options.compression;
 		if (ReplacesAnotherInput(conversion, inputs)) {
 			fprintf(stderr, "translate: %s: skipped: its output %s is another"
 				" input, never replaced\n", input.c_str(),
@@ -136,8 +137,9 @@ int RunSingle(const Roster& roster, const Options& options)
 	}
 
 	std::string done, detail;
-	std::string error = Convert(roster,
-		Conversion{ options.files[0], output, format }, &done, &detail);
+	Conversion conversion = { options.files[0], output, format };
+	conversion.png.compression = options.compression;
+	std::string error = Convert(roster, conversion, &done, &detail);
 	if (!error.empty()) {
 		fprintf(stderr, "%s\n", error.c_str());
 		return 1;

@@ -12,7 +12,8 @@ packages=(
   man-db groff-base             # the manual pages' test renders them with man
   bash-completion               # the completion's test loads it as bash does
   zlib1g-dev libjpeg-dev        # what libmng decodes with
-  libpng-dev                    # the host's PNG output
+  libpng-dev                    # reading PNG back in the tests and benchmarks
+  libdeflate-dev                # the host's fast PNG compression
   libgtest-dev                  # the tests
   libbenchmark-dev              # the benchmarks
   tmux                          # the terminal tests drive real terminals
@@ -44,5 +45,7 @@ fi
 
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt-get at work (a second build, the machine's own updates) is
+# waited for rather than failing the build.
+"${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+"${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"

@@ -8,7 +8,7 @@
 # Exit status 1 when anything was found. FUZZ_BUILD names another tree,
 # FUZZ_JOBS the number of processes per target (1). Each process may hold
 # up to libFuzzer's 2048 MB: keep targets x FUZZ_JOBS x 2 GB well under the
-# machine's memory (4 image targets with FUZZ_JOBS=2 take at most 16 GB).
+# machine's memory (the 7 targets with FUZZ_JOBS=1 take at most 14 GB).
 #
 # usage: scripts/run-fuzzers.sh [SECONDS [TARGET...]]
 #   TARGET: a name in fuzz/targets.txt; all of them by default

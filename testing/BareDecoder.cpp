@@ -178,10 +178,15 @@ BareDecode BareDisplay(const uint8_t* data, size_t size,
 	mng_setcb_gettickcount(handle, TickCount);
 	mng_setcb_settimer(handle, SetTimer);
 	mng_setcb_errorproc(handle, ReportError);
+	mng_set_doprogressive(handle, options.progressive ? MNG_TRUE : MNG_FALSE);
 
 	outcome.result = mng_readdisplay(handle);
 	if (outcome.result != MNG_INVALIDSIG && outcome.Painted()) {
 		while (job.timerDelay != 0 && outcome.resumes < options.maxResumes) {
+			if (options.onWait && !options.onWait(outcome.canvas,
+					job.timerDelay)) {
+				break;
+			}
 			job.timerDelay = 0;
 			outcome.resumes++;
 			mng_display_resume(handle);

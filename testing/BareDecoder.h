@@ -16,14 +16,24 @@
 
 #include <libmng.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+class BareCanvas;
 
 struct BareOptions {
 	// Resumes made at most while a wait is pending; the add-on makes 100.
 	int maxResumes = 100;
 	// libmng's chunk storage; the add-on turns it off, libmng has it on.
 	bool storeChunks = false;
+	// libmng's progressive display, on by default and in the add-on; the
+	// playback turns it off.
+	bool progressive = true;
+	// Called at each wait before it is resumed, with the canvas as painted
+	// then and the wait asked for; false makes no more resumes.
+	std::function<bool(const BareCanvas& canvas, uint32_t delay)> onWait
+		= nullptr;
 };
 
 // A canvas of the image's size: 4 * width bytes per row, blue, green, red,

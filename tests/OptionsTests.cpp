@@ -22,6 +22,7 @@ struct OptionsCase {
 	int jobs;
 	Verbosity verbosity;
 	std::string addOn;
+	PngCompression compression = kCompressionDefault;
 };
 
 // Reads arguments the way main does.
@@ -49,6 +50,12 @@ TEST(Options, ReadAsGNUProgramsReadThem)
 			0, kPlain, "" },
 		{ { "--format", "png", "a", "b" }, "", kConvert, { "a", "b" }, "png",
 			"", 0, kPlain, "" },
+		{ { "--compression=fast", "a", "b" }, "", kConvert, { "a", "b" }, "",
+			"", 0, kPlain, "", kCompressionFast },
+		{ { "a", "b", "--compression", "best" }, "", kConvert, { "a", "b" }, "",
+			"", 0, kPlain, "", kCompressionBest },
+		{ { "--compr=default", "-o", "d", "a" }, "", kCommandBatch, { "a" }, "",
+			"d", 0, kPlain, "", kCompressionDefault },
 		{ { "-oDIR", "a", "b" }, "", kCommandBatch, { "a", "b" }, "", "DIR", 0,
 			kPlain, "" },
 		{ { "-o", "DIR", "a" }, "", kCommandBatch, { "a" }, "", "DIR", 0,
@@ -95,6 +102,12 @@ TEST(Options, ReadAsGNUProgramsReadThem)
 		// Ambiguous: --i could be --info or --identify.
 		{ { "--i" }, "translate: unknown option '--i'", kConvert, {}, "", "",
 			0, kPlain, "" },
+		// Ambiguous: --co could be --config or --compression.
+		{ { "--co", "a", "b" }, "translate: unknown option '--co'", kConvert,
+			{}, "", "", 0, kPlain, "" },
+		{ { "a", "b", "--compression" },
+			"translate: option '--compression' needs a value", kConvert, {}, "",
+			"", 0, kPlain, "" },
 		{ { "a", "b", "--jobs" }, "translate: option '--jobs' needs a value",
 			kConvert, {}, "", "", 0, kPlain, "" },
 		{ { "a", "-o" }, "translate: option '-o' needs a value", kConvert, {},
@@ -102,6 +115,12 @@ TEST(Options, ReadAsGNUProgramsReadThem)
 		{ { "--format=gif", "a", "b" },
 			"translate: --format is png or bits, not 'gif'", kConvert, {}, "",
 			"", 0, kPlain, "" },
+		{ { "--compression=small", "a", "b" },
+			"translate: --compression is fast, default or best, not 'small'",
+			kConvert, {}, "", "", 0, kPlain, "" },
+		{ { "--compression", "", "a", "b" },
+			"translate: --compression is fast, default or best, not ''",
+			kConvert, {}, "", "", 0, kPlain, "" },
 		{ { "-j", "-1", "-o", "d", "a" },
 			"translate: -j takes a number from 0 to 1024, not '-1'", kConvert,
 			{}, "", "", 0, kPlain, "" },
@@ -150,6 +169,7 @@ TEST(Options, ReadAsGNUProgramsReadThem)
 		EXPECT_EQ(options.jobs, test.jobs);
 		EXPECT_EQ(options.verbosity, test.verbosity);
 		EXPECT_EQ(options.addOn, test.addOn);
+		EXPECT_EQ(options.compression, test.compression);
 	}
 }
 

@@ -156,13 +156,15 @@ struct Bits {
 	return ::testing::AssertionSuccess();
 }
 
-// Checks png is an 8-bit RGBA PNG of the bits' pixels, blue and red
-// swapped, alpha kept.
+// Checks png is a PNG of exactly the bits' pixels, blue and red swapped,
+// alpha kept, in whatever form it was written, and that it states the
+// gamma libmng corrected its pixels for (gAMA 45455).
 ::testing::AssertionResult IsPNGOf(const std::string& png, const Bits& bits)
 {
-	// IHDR's bit depth and colour type, right after the width and height.
-	if (png.size() < 26 || png[24] != 8 || png[25] != kPNGRGBA) {
-		return ::testing::AssertionFailure() << "not an 8-bit RGBA PNG ("
+	ChunkPlace gamma = FindChunk(TextBytes(png), "gAMA");
+	if (!gamma.found || gamma.length != 4
+		|| BigEndian32(png, gamma.dataOffset) != 45455) {
+		return ::testing::AssertionFailure() << "no gAMA of 45455 ("
 			<< png.size() << " bytes)";
 	}
 	RGBAImage image;
@@ -340,7 +342,7 @@ std::vector<PictureCase> PictureCases()
 	};
 }
 
-TEST(HostConvert, WritesTheBitmapStreamOrAnRGBAPNGOfIt)
+TEST(HostConvert, WritesTheBitmapStreamOrAPNGOfIt)
 {
 	for (const PictureCase& test : PictureCases()) {
 		SCOPED_TRACE(test.name);
@@ -483,13 +485,19 @@ TEST(HostConvert, RefusalsWriteNothing)
 		const char* input;
 		const char* output;
 		const char* reason;		// what the line says after the input's name
+		// What the add-on prints first: Translate starts once Identify has
+		// taken the header, so a file cut after it is refused only after
+		// the decoder has said what it makes of the cut.
+		const char* notice;
 	} cases[] = {
-		{ "still.gif", "a.png", "no translator accepts this file" },
-		{ "plain.png", "b.png", "no translator accepts this file" },
-		{ "empty.mng", "c.bits", "no translator accepts this file" },
-		{ "cut.mng", "d.bits", "no translator accepts this file" },
-		{ "missing.mng", "e.png", "cannot read: no such file or directory" },
-		{ "folder.mng", "f.png", "cannot read: is a directory" },
+		{ "still.gif", "a.png", "no translator accepts this file", "" },
+		{ "plain.png", "b.png", "no translator accepts this file", "" },
+		{ "empty.mng", "c.bits", "no translator accepts this file", "" },
+		{ "cut.mng", "d.bits", "no translator accepts this file",
+			"Error... die die die (code 4, severity 9)\n" },
+		{ "missing.mng", "e.png", "cannot read: no such file or directory",
+			"" },
+		{ "folder.mng", "f.png", "cannot read: is a directory", "" },
 	};
 	for (const RefusalCase& test : cases) {
 		SCOPED_TRACE(test.input);
@@ -500,9 +508,75 @@ TEST(HostConvert, RefusalsWriteNothing)
 		// The PNG file's refusal says how to have PNG files read.
 		std::string hint = strcmp(test.input, "plain.png") == 0
 			? std::string(kPNGHint) + "\n" : "";
-		EXPECT_EQ(outcome.errors, "translate: " + input + ": " + test.reason
-			+ "\n" + hint);
+		EXPECT_EQ(outcome.errors, test.notice + ("translate: " + input + ": "
+			+ test.reason + "\n" + hint));
 		EXPECT_EQ(DirectoryListing(files.Path()), before);
+	}
+}
+
+TEST(HostConvert, CompressionLevelsKeepThePixels)
+{
+	TemporaryDirectory files;
+	std::string input = files.Child("in.mng");
+	WriteFile(input, AlphaMNG(150, 120));
+	ASSERT_TRUE(Host({ input, files.Child("in.bits") }).ExitedWith(0));
+	Bits bits;
+	ASSERT_TRUE(ReadBits(Content(files.Child("in.bits")), 150, 120, &bits));
+
+	std::vector<size_t> sizes;
+	for (const char* level : { "fast", "default", "best" }) {
+		SCOPED_TRACE(level);
+		std::string output = files.Child(std::string(level) + ".png");
+		ProgramOutcome outcome = Host({ "--compression", level, input,
+			output });
+		ASSERT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
+		std::string png = Content(output);
+		EXPECT_TRUE(IsPNGOf(png, bits));
+		sizes.push_back(png.size());
+
+		// A batch takes the option too, and writes the same file.
+		std::string batch = files.Child(std::string("batch-") + level);
+		ProgramOutcome batchOutcome = Host({ "-o", batch, "--compression",
+			level, input });
+		ASSERT_TRUE(batchOutcome.ExitedWith(0)) << batchOutcome.Describe();
+		EXPECT_EQ(Content(batch + "/in.png"), png);
+	}
+	// Without the option: default.
+	ASSERT_TRUE(Host({ input, files.Child("plain.png") }).ExitedWith(0));
+	EXPECT_EQ(Content(files.Child("plain.png")),
+		Content(files.Child("default.png")));
+	EXPECT_LE(sizes[2], sizes[1]);
+}
+
+TEST(HostConvert, WrongCompressionLevelsAreRefused)
+{
+	TemporaryDirectory files;
+	std::string input = files.Child("in.mng");
+	WriteFile(input, AlphaMNG(4, 4));
+	std::string output = files.Child("out.png");
+	struct LevelCase {
+		std::vector<std::string> arguments;
+		std::string errors;
+	} cases[] = {
+		{ { "--compression", "fastest", input, output },
+			"translate: --compression is fast, default or best, not "
+			"'fastest'\nTry 'translate --help'.\n" },
+		{ { "--compression", "", input, output },
+			"translate: --compression is fast, default or best, not ''\n"
+			"Try 'translate --help'.\n" },
+		{ { "--compression=BEST", input, output },
+			"translate: --compression is fast, default or best, not 'BEST'\n"
+			"Try 'translate --help'.\n" },
+		{ { input, output, "--compression" },
+			"translate: option '--compression' needs a value\n"
+			"Try 'translate --help'.\n" },
+	};
+	for (const LevelCase& test : cases) {
+		SCOPED_TRACE(test.arguments[1]);
+		ProgramOutcome outcome = Host(test.arguments);
+		EXPECT_TRUE(outcome.ExitedWith(2)) << outcome.Describe();
+		EXPECT_EQ(outcome.errors, test.errors);
+		EXPECT_EQ(DirectoryListing(files.Path()), "in.mng");
 	}
 }
 

@@ -253,6 +253,15 @@ TEST(HostRoster, TheBestAnswerTranslates)
 			<< identify.output;
 		ASSERT_TRUE(convert.ExitedWith(0)) << convert.Describe();
 		EXPECT_EQ(Describe(convert.output), test.picture);
+
+		// Into a file Translate may already have written for the add-on
+		// whose formats promised more: the file holds the chosen one's
+		// picture alone.
+		std::string file = folders.Child("out.bits");
+		ProgramOutcome toFile = Host({ input, file }, environment);
+		ASSERT_TRUE(toFile.ExitedWith(0)) << toFile.Describe();
+		Bytes written = ReadFileBytes(file);
+		EXPECT_EQ(std::string(written.begin(), written.end()), convert.output);
 	}
 }
 

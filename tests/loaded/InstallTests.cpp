@@ -38,10 +38,12 @@ const char* const kInstalledFiles[] = {
 	"bin/Kaviron",
 	"lib/kaviron/libbe.so",
 	"lib/kaviron/translators/Kaviron.so",
-	"share/man/man1/translate.1",
-	"share/man/man1/Kaviron.1",
+	"share/man/man1/translate.1.gz",
+	"share/man/man1/Kaviron.1.gz",
 	"share/bash-completion/completions/translate",
 	"share/doc/kaviron/copyright",
+	"share/doc/kaviron/changelog.gz",
+	"share/lintian/overrides/kaviron",
 };
 
 // The run paths each installed image must have: relative to itself.
@@ -194,7 +196,7 @@ TEST(HostPackage, TheExtractedPackageRuns)
 		if (line.compare(0, 10, " Depends: ") == 0)
 			depends = line;
 	}
-	for (const char* library : { "libc6 (>= ", "libpng16-16 (>= ",
+	for (const char* library : { "libc6 (>= ", "libdeflate0 (>= ",
 			"libjpeg62-turbo (>= ", "zlib1g (>= ", "libstdc++6 (>= " }) {
 		EXPECT_NE(depends.find(library), std::string::npos) << library
 			<< " in: " << depends;

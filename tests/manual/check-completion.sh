@@ -54,6 +54,10 @@ expect "png bits" --format ""
 expect "png" --format p
 expect "png bits" --format =
 expect "bits" --format = b
+expect "fast default best" --compression ""
+expect "default" --compression d
+expect "best" --compression = b
+expect "--compression --config" --co
 # Folders come without their slash: -o filenames adds it when shown.
 expect "pictures" -o ""
 expect "pictures" --output-dir pi

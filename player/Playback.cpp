@@ -1,0 +1,630 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
+
+#include "Playback.h"
+
+#include "ChunkGuard.h"
+#include "LoopWalk.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+// libmng's JPEG header uses FILE without including what declares it.
+#include <stdio.h>
+
+#include <libmng.h>
+
+#include <algorithm>
+
+namespace {
+
+// Set while a playback on this thread has used up its work between two
+// waits: the decoder's next allocation fails, which ends its call with an
+// error wherever it is painting. The memory callbacks have no handle to
+// find their playback by.
+thread_local bool g_refuse_memory = false;
+
+mng_ptr PlaybackAlloc(mng_size_t size)
+{
+	if (g_refuse_memory)
+		return MNG_NULL;
+	return calloc(1, size);
+}
+
+void PlaybackFree(mng_ptr block, mng_size_t)
+{
+	free(block);
+}
+
+
+// 4 bytes a pixel, rows 4 * width apart, zero until painted.
+class Canvas {
+public:
+							Canvas() = default;
+							~Canvas() { free(fBits); }
+
+							Canvas(const Canvas&) = delete;
+			Canvas&			operator=(const Canvas&) = delete;
+
+	// False without memory.
+			bool			Allocate(uint32 width, uint32 height);
+			bool			IsAllocated() const { return fBits != NULL; }
+
+			uint32			Width() const { return fWidth; }
+			uint32			Height() const { return fHeight; }
+			size_t			BytesPerRow() const { return (size_t)fWidth * 4; }
+			uint8*			Row(uint32 line) const
+								{ return fBits + line * BytesPerRow(); }
+			const uint8*	Bits() const { return fBits; }
+
+private:
+			uint8*			fBits = NULL;
+			uint32			fWidth = 0;
+			uint32			fHeight = 0;
+};
+
+bool Canvas::Allocate(uint32 width, uint32 height)
+{
+	fBits = static_cast<uint8*>(calloc((size_t)width * height, 4));
+	fWidth = width;
+	fHeight = height;
+	return fBits != NULL;
+}
+
+// The smallest rectangle outside of which the two canvases of one size are
+// the same; empty when they are the same everywhere.
+PlaybackRect Difference(const Canvas& a, const Canvas& b)
+{
+	PlaybackRect changed;
+	changed.left = a.Width();
+	changed.top = a.Height();
+	size_t rowBytes = a.BytesPerRow();
+	for (uint32 y = 0; y < a.Height(); y++) {
+		const uint8* rowA = a.Row(y);
+		const uint8* rowB = b.Row(y);
+		if (memcmp(rowA, rowB, rowBytes) == 0)
+			continue;
+		uint32 first = 0;
+		while (memcmp(rowA + first * 4, rowB + first * 4, 4) == 0)
+			first++;
+		uint32 last = a.Width() - 1;
+		while (memcmp(rowA + last * 4, rowB + last * 4, 4) == 0)
+			last--;
+		changed.left = std::min(changed.left, first);
+		changed.right = std::max(changed.right, last + 1);
+		changed.top = std::min(changed.top, y);
+		changed.bottom = y + 1;
+	}
+	return changed;
+}
+
+
+// One playback: the decoder, its canvas, the copy of the frame on show and
+// the virtual clock. The decoder's callbacks come to it through the
+// handle's user data.
+class Player {
+public:
+							Player(BPositionIO* source, const FrameSink& sink,
+								const PlaybackOptions& options,
+								const EndlessLoop& loop);
+							~Player();
+
+							Player(const Player&) = delete;
+			Player&			operator=(const Player&) = delete;
+
+	// Plays the stream to its end; the result says how it ended.
+			PlaybackResult	Run();
+
+	// The callbacks' side.
+			mng_bool		Read(mng_ptr buffer, mng_uint32 size,
+								mng_uint32p bytesRead);
+			mng_bool		TakeHeader(mng_uint32 width, mng_uint32 height);
+			mng_ptr			CanvasLine(mng_uint32 line);
+			mng_uint32		Ticks() const { return (mng_uint32)fClock; }
+			mng_bool		SetTimer(mng_uint32 milliseconds);
+			void			TakeTerm(mng_uint8 action, mng_uint32 iterations);
+			mng_bool		EndPass(mng_uint32 iterationsLeft);
+			void			TakeError(mng_int32 code, mng_int8 severity,
+								mng_chunkid chunk, mng_pchar text);
+
+private:
+	// Why the player stopped the decoder, when it did.
+	enum Stop {
+		kNotStopping,
+		kStopPassEnded,	// rather than let it replay a pass without waits
+		kStopWork		// at the work ceiling
+	};
+
+			bool			_Open();
+			void			_Play();
+			void			_EndFirstPass(bool inLoop);
+			bool			_Observe();
+			bool			_Yield(uint64 end);
+			void			_Finish(PlaybackEnd end, uint64 endTime);
+
+			ChunkGuard		fInput;
+			const FrameSink& fSink;
+			uint32			fMaxFrames;
+			uint64			fMaxPlayTime;
+			EndlessLoop		fLoop;
+			mng_handle		fHandle;
+			PlaybackResult	fResult;
+
+			Canvas			fLive;			// the decoder paints here
+			Canvas			fShown;			// the frame on show, not yet yielded
+			bool			fHasShown;
+			uint64			fShownStart;
+			PlaybackRect	fShownChanged;
+
+			uint64			fClock;
+			uint32			fTimer;			// the last wait asked for
+			uint32			fWaits;			// waits asked for in all
+			uint64			fWork;			// since the last frame was shown
+			Stop			fStop;
+
+			bool			fTermRepeats;
+			uint32			fTermIterations;
+			bool			fLoopEntered;
+			uint32			fWaitsAtLoop;
+			// Once the first pass has ended the decoder paints on
+			// fScratchRow, one row for every line: fLive keeps the pass's
+			// last canvas.
+			bool			fPassEnded;
+			bool			fEndedInLoop;
+			bool			fSecondPassPainted;
+			uint64			fSecondPassStart;
+			uint8*			fScratchRow;
+
+			bool			fHasError;
+};
+
+Player* PlayerOf(mng_handle handle)
+{
+	return static_cast<Player*>(mng_get_userdata(handle));
+}
+
+mng_bool mngopenstream(mng_handle)
+{
+	return MNG_TRUE;
+}
+
+mng_bool mngclosestream(mng_handle)
+{
+	return MNG_TRUE;
+}
+
+mng_bool mngreadstream(mng_handle handle, mng_ptr buffer, mng_uint32 size,
+	mng_uint32p bytesRead)
+{
+	return PlayerOf(handle)->Read(buffer, size, bytesRead);
+}
+
+mng_bool mngprocessheader(mng_handle handle, mng_uint32 width,
+	mng_uint32 height)
+{
+	return PlayerOf(handle)->TakeHeader(width, height);
+}
+
+mng_ptr mnggetcanvasline(mng_handle handle, mng_uint32 line)
+{
+	return PlayerOf(handle)->CanvasLine(line);
+}
+
+// The frames are taken at the waits, not at the refreshes.
+mng_bool mngrefresh(mng_handle, mng_uint32, mng_uint32, mng_uint32,
+	mng_uint32)
+{
+	return MNG_TRUE;
+}
+
+mng_uint32 mnggetticks(mng_handle handle)
+{
+	return PlayerOf(handle)->Ticks();
+}
+
+mng_bool mngsettimer(mng_handle handle, mng_uint32 milliseconds)
+{
+	return PlayerOf(handle)->SetTimer(milliseconds);
+}
+
+mng_bool mngprocessterm(mng_handle handle, mng_uint8 action, mng_uint8,
+	mng_uint32, mng_uint32 iterations)
+{
+	PlayerOf(handle)->TakeTerm(action, iterations);
+	return MNG_TRUE;
+}
+
+mng_bool mngprocessmend(mng_handle handle, mng_uint32,
+	mng_uint32 iterationsLeft)
+{
+	return PlayerOf(handle)->EndPass(iterationsLeft);
+}
+
+// MNG_FALSE: the decoder stops at every problem it reports, warnings too,
+// as it does in the add-on.
+mng_bool mngerror(mng_handle handle, mng_int32 code, mng_int8 severity,
+	mng_chunkid chunk, mng_uint32, mng_int32, mng_int32, mng_pchar text)
+{
+	PlayerOf(handle)->TakeError(code, severity, chunk, text);
+	return MNG_FALSE;
+}
+
+
+Player::Player(BPositionIO* source, const FrameSink& sink,
+	const PlaybackOptions& options, const EndlessLoop& loop)
+	:
+	fInput(source),
+	fSink(sink),
+	fMaxFrames(std::max<uint32>(1,
+		std::min(options.maxFrames, kMaxPlaybackFrames))),
+	fMaxPlayTime(std::min(options.maxPlayTime, kMaxPlaybackTime)),
+	fLoop(loop),
+	fHandle(MNG_NULL),
+	fHasShown(false),
+	fShownStart(0),
+	fClock(0),
+	fTimer(0),
+	fWaits(0),
+	fWork(0),
+	fStop(kNotStopping),
+	fTermRepeats(false),
+	fTermIterations(0),
+	fLoopEntered(false),
+	fWaitsAtLoop(0),
+	fPassEnded(false),
+	fEndedInLoop(false),
+	fSecondPassPainted(false),
+	fSecondPassStart(0),
+	fScratchRow(NULL),
+	fHasError(false)
+{
+}
+
+Player::~Player()
+{
+	g_refuse_memory = false;
+	if (fHandle != MNG_NULL)
+		mng_cleanup(&fHandle);
+	free(fScratchRow);
+}
+
+// The decoder with the player's settings and callbacks; false when libmng
+// cannot make one.
+bool Player::_Open()
+{
+	fHandle = mng_initialize(this, PlaybackAlloc, PlaybackFree, MNG_NULL);
+	if (fHandle == MNG_NULL)
+		return false;
+	// Chunk storage overruns its own blocks on some streams and nothing
+	// here reads stored chunks; progressive display would only add pauses.
+	return mng_set_storechunks(fHandle, MNG_FALSE) == MNG_NOERROR
+		&& mng_set_doprogressive(fHandle, MNG_FALSE) == MNG_NOERROR
+		&& mng_setcb_openstream(fHandle, mngopenstream) == MNG_NOERROR
+		&& mng_setcb_closestream(fHandle, mngclosestream) == MNG_NOERROR
+		&& mng_setcb_readdata(fHandle, mngreadstream) == MNG_NOERROR
+		&& mng_setcb_processheader(fHandle, mngprocessheader) == MNG_NOERROR
+		&& mng_setcb_getcanvasline(fHandle, mnggetcanvasline) == MNG_NOERROR
+		&& mng_setcb_refresh(fHandle, mngrefresh) == MNG_NOERROR
+		&& mng_setcb_gettickcount(fHandle, mnggetticks) == MNG_NOERROR
+		&& mng_setcb_settimer(fHandle, mngsettimer) == MNG_NOERROR
+		&& mng_setcb_processterm(fHandle, mngprocessterm) == MNG_NOERROR
+		&& mng_setcb_processmend(fHandle, mngprocessmend) == MNG_NOERROR
+		&& mng_setcb_errorproc(fHandle, mngerror) == MNG_NOERROR;
+}
+
+PlaybackResult Player::Run()
+{
+	_Play();
+	if (fEndedInLoop)
+		fResult.plays = kPlayForever;
+	else if (fTermRepeats)
+		fResult.plays = fTermIterations >= kEndlessLoopCount ? kPlayForever
+			: std::max<uint32>(fTermIterations, 1);
+	if (fResult.end != kPlaybackFault && fResult.end != kPlaybackRefused) {
+		fResult.errorCode = 0;
+		fResult.error.clear();
+	}
+	return fResult;
+}
+
+// The decoder's first call and its resumes, one wait at a time, until the
+// playback ends; fResult.end then says why.
+void Player::_Play()
+{
+	if (!_Open()) {
+		fResult.errorCode = MNG_OUTOFMEMORY;
+		fResult.error = "the decoder could not be made";
+		return;
+	}
+
+	mng_retcode result = mng_readdisplay(fHandle);
+	for (;;) {
+		g_refuse_memory = false;
+		if (!fLive.IsAllocated()) {
+			if (!fHasError)
+				fResult.error = "the stream has no header";
+			return;
+		}
+		bool waiting = result == MNG_NEEDTIMERWAIT && fStop == kNotStopping;
+		if (!_Observe())
+			return;
+
+		if (fPassEnded && (fSecondPassPainted || !waiting)) {
+			_Finish(kPlaybackPassComplete,
+				fSecondPassPainted ? fSecondPassStart : fClock);
+			return;
+		}
+		if (fStop == kStopWork) {
+			_Finish(kPlaybackWorkCeiling, fClock);
+			return;
+		}
+		if (!waiting) {
+			if (result != MNG_NOERROR && !fHasError) {
+				fResult.errorCode = result;
+				fResult.error = "libmng error " + std::to_string(result);
+			}
+			_Finish(result == MNG_NOERROR ? kPlaybackComplete
+				: kPlaybackFault, fClock);
+			return;
+		}
+		// Each wait had the canvas compared with the frame on show: cheap,
+		// but a stream can ask for millions of waits that show nothing new.
+		fWork += std::max<uint64>((uint64)fLive.Width() * fLive.Height()
+			/ kComparedPixelsPerWork, kMinPlaybackRowWork);
+		if (fWork > kMaxPlaybackWork) {
+			_Finish(kPlaybackWorkCeiling, fClock);
+			return;
+		}
+		if (fClock + fTimer > fMaxPlayTime) {
+			_Finish(kPlaybackTimeCeiling, fMaxPlayTime);
+			return;
+		}
+		fClock += fTimer;
+		result = mng_display_resume(fHandle);
+	}
+}
+
+mng_bool Player::Read(mng_ptr buffer, mng_uint32 size, mng_uint32p bytesRead)
+{
+	off_t position = fInput.Position();
+	if (fLoop.found && fLoopEntered && !fPassEnded
+		&& position <= fLoop.endStart
+		&& position + (off_t)size > fLoop.endStart) {
+		// A first pass of the loop that asked for no time would be replayed
+		// without end and without a wait: the decoder never gets its ENDL.
+		if (fWaits == fWaitsAtLoop) {
+			size = (mng_uint32)(fLoop.endStart - position);
+			if (size == 0) {
+				_EndFirstPass(true);
+				fStop = kStopPassEnded;
+				*bytesRead = 0;
+				return MNG_FALSE;
+			}
+		}
+	}
+
+	// The result goes to the decoder as the add-on's read gives it: 0 ends
+	// the data, and a negative count can never match what was asked for.
+	ssize_t result = fInput.Read(buffer, size);
+	*bytesRead = (mng_uint32)result;
+	if (result > 0 && fLoop.found) {
+		off_t reached = position + result;
+		if (!fLoopEntered && reached >= fLoop.bodyStart) {
+			fLoopEntered = true;
+			fWaitsAtLoop = fWaits;
+		}
+		// The decoder replays the body as soon as it has the ENDL.
+		if (reached >= fLoop.end && !fPassEnded) {
+			_EndFirstPass(true);
+		}
+	}
+	return result != 0 ? MNG_TRUE : MNG_FALSE;
+}
+
+mng_bool Player::TakeHeader(mng_uint32 width, mng_uint32 height)
+{
+	switch (mng_get_imagetype(fHandle)) {
+		case mng_it_png:
+		case mng_it_jng:
+		case mng_it_mng:
+			break;
+		default:
+			return MNG_FALSE;
+	}
+	if (fLive.IsAllocated()) {
+		return fLive.Width() == width && fLive.Height() == height
+			? MNG_TRUE : MNG_FALSE;
+	}
+	// The pixel count cannot wrap in 64 bits, and calloc refuses a size
+	// that would.
+	if (width == 0 || height == 0
+		|| mng_set_canvasstyle(fHandle, MNG_CANVAS_BGRA8) != MNG_NOERROR
+		|| !fLive.Allocate(width, height)
+		|| (fScratchRow = static_cast<uint8*>(calloc(width, 4))) == NULL) {
+		// The decoder's report of the refusal would not say why.
+		fHasError = true;
+		fResult.error = "no canvas of " + std::to_string(width) + " x "
+			+ std::to_string(height) + " pixels";
+		return MNG_FALSE;
+	}
+	fResult.width = width;
+	fResult.height = height;
+	fResult.peakCanvases = 1;
+	return MNG_TRUE;
+}
+
+mng_ptr Player::CanvasLine(mng_uint32 line)
+{
+	fWork += std::max<uint64>(fLive.Width(), kMinPlaybackRowWork);
+	if (fWork > kMaxPlaybackWork && fStop == kNotStopping) {
+		fStop = kStopWork;
+		g_refuse_memory = true;
+	}
+	if (fPassEnded) {
+		if (!fSecondPassPainted) {
+			fSecondPassPainted = true;
+			fSecondPassStart = fClock;
+		}
+		return fScratchRow;
+	}
+	return fLive.Row(line);
+}
+
+mng_bool Player::SetTimer(mng_uint32 milliseconds)
+{
+	fTimer = milliseconds;
+	fWaits++;
+	return MNG_TRUE;
+}
+
+void Player::TakeTerm(mng_uint8 action, mng_uint32 iterations)
+{
+	fTermRepeats = action == 3;
+	fTermIterations = iterations;
+}
+
+mng_bool Player::EndPass(mng_uint32 iterationsLeft)
+{
+	if (iterationsLeft == 0)
+		return MNG_TRUE;
+	if (!fPassEnded) {
+		_EndFirstPass(false);
+		return MNG_TRUE;
+	}
+	// The second pass painted nothing that waited: replaying it again
+	// would spin.
+	fStop = kStopPassEnded;
+	return MNG_FALSE;
+}
+
+void Player::TakeError(mng_int32 code, mng_int8 severity, mng_chunkid chunk,
+	mng_pchar text)
+{
+	if (fHasError)
+		return;
+	fHasError = true;
+	fResult.errorCode = code;
+	char name[5] = {};
+	for (int i = 0; i < 4; i++) {
+		char c = (char)(chunk >> (24 - 8 * i));
+		name[i] = c >= 0x20 && c < 0x7F ? c : '?';
+	}
+	fResult.error = "libmng error " + std::to_string(code) + " (severity "
+		+ std::to_string(severity) + ") at " + name + ": "
+		+ (text != NULL ? text : "");
+}
+
+// From here on the decoder paints on a row of its own, so that fLive keeps
+// the first pass's last canvas.
+void Player::_EndFirstPass(bool inLoop)
+{
+	fPassEnded = true;
+	fEndedInLoop = inLoop;
+}
+
+// At a wait, or where the playback ends: the canvas the decoder shows now
+// becomes the frame on show when it differs from the one before, and that
+// one is yielded. False when the playback stops here (the sink, the frame
+// ceiling, no memory for the copy); fResult is then complete.
+bool Player::_Observe()
+{
+	PlaybackRect changed;
+	if (fHasShown) {
+		changed = Difference(fShown, fLive);
+		if (changed.IsEmpty())
+			return true;
+		if (!_Yield(fClock))
+			return false;
+		if (fResult.frames == fMaxFrames) {
+			fResult.end = kPlaybackFrameCeiling;
+			return false;
+		}
+	} else {
+		if (!fShown.Allocate(fLive.Width(), fLive.Height())) {
+			fResult.end = kPlaybackFault;
+			fResult.errorCode = MNG_OUTOFMEMORY;
+			fResult.error = "no memory for a copy of the canvas";
+			return false;
+		}
+		fResult.peakCanvases = 2;
+		changed.right = fLive.Width();
+		changed.bottom = fLive.Height();
+	}
+	for (uint32 y = changed.top; y < changed.bottom; y++)
+		memcpy(fShown.Row(y), fLive.Row(y), fLive.BytesPerRow());
+	fHasShown = true;
+	fWork = 0;
+	fShownStart = fClock;
+	fShownChanged = changed;
+	return true;
+}
+
+// Hands the frame on show to the sink, shown until end. False when the
+// sink stops the playback; fResult then says so.
+bool Player::_Yield(uint64 end)
+{
+	Frame frame;
+	frame.index = fResult.frames;
+	frame.width = fShown.Width();
+	frame.height = fShown.Height();
+	frame.bytesPerRow = (uint32)fShown.BytesPerRow();
+	frame.bits = fShown.Bits();
+	frame.start = fShownStart;
+	frame.duration = (uint32)(end - fShownStart);
+	frame.changed = fShownChanged;
+	fHasShown = false;
+	fResult.frames++;
+	fResult.playTime += frame.duration;
+	if (!fSink(frame)) {
+		fResult.end = kPlaybackStopped;
+		return false;
+	}
+	return true;
+}
+
+// Ends the playback: the frame on show, if any, is yielded as the last,
+// shown until endTime.
+void Player::_Finish(PlaybackEnd end, uint64 endTime)
+{
+	if (fHasShown)
+		_Yield(endTime);
+	fResult.end = end;
+}
+
+}	// namespace
+
+
+PlaybackResult Play(BPositionIO* source, const FrameSink& sink,
+	const PlaybackOptions& options)
+{
+	EndlessLoop loop;
+	if (!FindEndlessLoop(source, source->Position(), &loop)) {
+		PlaybackResult result;
+		result.error = "the stream cannot be read at a position";
+		return result;
+	}
+	Player player(source, sink, options, loop);
+	return player.Run();
+}
+
+const char* PlaybackEndText(PlaybackEnd end)
+{
+	switch (end) {
+		case kPlaybackRefused:
+			return "refused";
+		case kPlaybackComplete:
+			return "played to its end";
+		case kPlaybackPassComplete:
+			return "first pass played";
+		case kPlaybackFault:
+			return "decoder fault";
+		case kPlaybackFrameCeiling:
+			return "frame ceiling";
+		case kPlaybackTimeCeiling:
+			return "play-time ceiling";
+		case kPlaybackWorkCeiling:
+			return "work ceiling";
+		case kPlaybackStopped:
+			return "stopped by the sink";
+	}
+	return "unknown";
+}

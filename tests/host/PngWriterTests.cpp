@@ -1,0 +1,423 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
+// The host's PNG writer: the form it picks for each kind of canvas, every
+// file read back by libpng to exactly the canvas, the bytes the same on
+// any number of threads, and a failed write reported as one.
+
+#include "PngWriter.h"
+
+#include "PngForm.h"
+
+#include "fixtures/Reference.h"
+#include "testing/Streams.h"
+
+#include <DataIO.h>
+#include <GraphicsDefs.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RGBA {
+	uint8_t red, green, blue, alpha;
+};
+
+// A canvas as the add-on hands it over: blue, green, red, alpha, rows
+// rowBytes apart (more than 4 * width when padding is asked for).
+struct Canvas {
+	Canvas(uint32_t w, uint32_t h, const std::function<RGBA(uint32_t,
+			uint32_t)>& paint, uint32_t padding = 0)
+		:
+		width(w),
+		height(h),
+		rowBytes(4 * w + padding),
+		pixels((size_t)rowBytes * h, 0xEE)
+	{
+		for (uint32_t y = 0; y < h; y++) {
+			for (uint32_t x = 0; x < w; x++) {
+				RGBA colour = paint(x, y);
+				uint8_t* pixel = &pixels[(size_t)y * rowBytes + 4 * x];
+				pixel[0] = colour.blue;
+				pixel[1] = colour.green;
+				pixel[2] = colour.red;
+				pixel[3] = colour.alpha;
+			}
+		}
+	}
+
+	BitmapStream Stream() const
+	{
+		BitmapStream stream;
+		stream.width = (int32)width;
+		stream.height = (int32)height;
+		stream.rowBytes = rowBytes;
+		stream.colors = B_RGB32;
+		stream.pixels = pixels.data();
+		return stream;
+	}
+
+	// The pixels as red, green, blue, alpha, without the padding.
+	Bytes RGBAPixels() const
+	{
+		Bytes packed;
+		for (uint32_t y = 0; y < height; y++) {
+			const uint8_t* row = &pixels[(size_t)y * rowBytes];
+			packed.insert(packed.end(), row, row + 4 * width);
+		}
+		return BGRAToRGBA(packed);
+	}
+
+	uint32_t width;
+	uint32_t height;
+	uint32_t rowBytes;
+	Bytes pixels;
+};
+
+Bytes Encode(const Canvas& canvas, const PngSettings& settings = PngSettings())
+{
+	BMallocIO output;
+	std::string error;
+	status_t writeStatus = B_OK;
+	EXPECT_TRUE(WritePng(canvas.Stream(), &output, &error, &writeStatus,
+		settings)) << error;
+	const uint8_t* bytes = static_cast<const uint8_t*>(output.Buffer());
+	return Bytes(bytes, bytes + output.BufferLength());
+}
+
+uint32_t BigEndian32(const Bytes& data, size_t offset)
+{
+	return (uint32_t)data[offset] << 24 | (uint32_t)data[offset + 1] << 16
+		| (uint32_t)data[offset + 2] << 8 | data[offset + 3];
+}
+
+// libpng reads the file back (checking every CRC) to exactly the canvas,
+// and the file says gAMA 45455.
+::testing::AssertionResult ReadsBackAs(const Bytes& png, const Canvas& canvas)
+{
+	ChunkPlace gamma = FindChunk(png, "gAMA");
+	if (!gamma.found || gamma.length != 4
+		|| BigEndian32(png, gamma.dataOffset) != 45455) {
+		return ::testing::AssertionFailure() << "no gAMA of 45455";
+	}
+	RGBAImage image;
+	std::string message;
+	if (!DecodePNG(png, &image, kGammaOff, &message))
+		return ::testing::AssertionFailure() << "libpng: " << message;
+	if (image.width != canvas.width || image.height != canvas.height) {
+		return ::testing::AssertionFailure() << image.width << " x "
+			<< image.height;
+	}
+	Bytes wanted = canvas.RGBAPixels();
+	for (size_t i = 0; i < wanted.size(); i++) {
+		if (image.pixels[i] != wanted[i]) {
+			return ::testing::AssertionFailure() << "pixel " << i / 4
+				<< " channel " << i % 4 << " is " << (int)image.pixels[i]
+				<< ", wanted " << (int)wanted[i];
+		}
+	}
+	return ::testing::AssertionSuccess();
+}
+
+RGBA Grey(uint8_t value, uint8_t alpha = 255)
+{
+	return { value, value, value, alpha };
+}
+
+// Distinct colours for every index below 2^24.
+RGBA Colour(uint32_t index, uint8_t alpha = 255)
+{
+	return { (uint8_t)(index * 7 + 1), (uint8_t)(index >> 3),
+		(uint8_t)(index * 13 + 200), alpha };
+}
+
+// More than 256 colours in a canvas of at least 17 x 17: smooth, not grey.
+RGBA Rich(uint32_t x, uint32_t y)
+{
+	return { (uint8_t)(x * 3), (uint8_t)(y * 5), (uint8_t)(x + y + 1), 255 };
+}
+
+struct FormCase {
+	const char* name;
+	Canvas canvas;
+	uint8_t colourType;
+	uint8_t bitDepth;
+	bool transparency;	// a tRNS chunk
+};
+
+std::vector<FormCase> FormCases()
+{
+	return {
+		{ "RGBA", Canvas(40, 30, [](uint32_t x, uint32_t y) {
+			RGBA c = Rich(x, y);
+			c.alpha = (uint8_t)(x * 6 + y);
+			return c; }), kPNGRGBA, 8, false },
+		{ "RGB", Canvas(40, 30, Rich), kPNGRGB, 8, false },
+		{ "RGB, one transparent colour", Canvas(40, 30,
+			[](uint32_t x, uint32_t y) {
+				return x % 7 == 0 ? RGBA{ 1, 2, 3, 0 } : Rich(x, y); }),
+			kPNGRGB, 8, true },
+		{ "one transparent pixel", Canvas(40, 30, [](uint32_t x, uint32_t y) {
+			return x == 5 && y == 9 ? RGBA{ 0, 0, 0, 0 } : Rich(x, y); }),
+			kPNGRGB, 8, true },
+		{ "alpha 0 and 255, transparent pixels of two colours", Canvas(40, 30,
+			[](uint32_t x, uint32_t y) {
+				return x == 3 ? RGBA{ 9, 9, 9, 0 } : x == 4 ? RGBA{ 8, 8, 8, 0 }
+					: Rich(x, y); }), kPNGRGBA, 8, false },
+		{ "alpha 0 and 255, the transparent colour also opaque", Canvas(40, 30,
+			[](uint32_t x, uint32_t y) {
+				return x == 3 ? RGBA{ 0, 5, 5, 0 } : x == 4 ? RGBA{ 0, 5, 5, 255 }
+					: Rich(x, y); }), kPNGRGBA, 8, false },
+		{ "grey and alpha", Canvas(40, 30, [](uint32_t x, uint32_t y) {
+			return Grey((uint8_t)(x * 6), (uint8_t)(y * 8)); }),
+			kPNGGreyAlpha, 8, false },
+		{ "grey 8", Canvas(30, 20, [](uint32_t x, uint32_t y) {
+			return Grey((uint8_t)(x * 5 + y + 1)); }), kPNGGrey, 8, false },
+		{ "grey 8, one transparent grey", Canvas(30, 20,
+			[](uint32_t x, uint32_t y) {
+				return y == 4 ? Grey(200, 0) : Grey((uint8_t)(x * 5 + y + 1)); }),
+			kPNGGrey, 8, true },
+		{ "grey 4", Canvas(7, 5, [](uint32_t x, uint32_t y) {
+			return Grey((uint8_t)(17 * ((x + 3 * y) % 16))); }),
+			kPNGGrey, 4, false },
+		{ "grey 2", Canvas(5, 3, [](uint32_t x, uint32_t y) {
+			return Grey((uint8_t)(85 * ((x + y) % 4))); }), kPNGGrey, 2, false },
+		{ "grey 1", Canvas(13, 3, [](uint32_t x, uint32_t y) {
+			return Grey((x + y) % 3 == 0 ? 255 : 0); }), kPNGGrey, 1, false },
+		{ "grey 1, one transparent grey", Canvas(9, 2,
+			[](uint32_t x, uint32_t) {
+				return x == 8 ? Grey(255, 0) : Grey(0); }), kPNGGrey, 1, true },
+		{ "palette 1", Canvas(11, 3, [](uint32_t x, uint32_t y) {
+			return Colour((x * y) % 2); }), kPNGPalette, 1, false },
+		{ "palette 1 with alpha", Canvas(9, 3, [](uint32_t x, uint32_t y) {
+			return Colour(0, (x + y) % 2 == 0 ? 255 : 100); }),
+			kPNGPalette, 1, true },
+		{ "palette 2", Canvas(7, 4, [](uint32_t x, uint32_t y) {
+			return Colour((x + y) % 4); }), kPNGPalette, 2, false },
+		{ "palette 2 with alpha", Canvas(5, 3, [](uint32_t x, uint32_t y) {
+			return (x + y) % 3 == 0 ? RGBA{ 0, 0, 0, 0 } : Colour(x % 2); }),
+			kPNGPalette, 2, true },
+		{ "palette 4", Canvas(5, 5, [](uint32_t x, uint32_t y) {
+			return Colour((x * 5 + y) % 16); }), kPNGPalette, 4, false },
+		{ "palette 4 with alpha", Canvas(3, 7, [](uint32_t x, uint32_t y) {
+			uint32_t i = (x * 7 + y) % 12;
+			return Colour(i, (uint8_t)(i < 5 ? i * 50 : 255)); }),
+			kPNGPalette, 4, true },
+		{ "palette 8, 256 colours", Canvas(16, 16, [](uint32_t x, uint32_t y) {
+			return Colour(y * 16 + x); }), kPNGPalette, 8, false },
+		{ "257 colours", Canvas(257, 1, [](uint32_t x, uint32_t) {
+			return Colour(x); }), kPNGRGB, 8, false },
+		{ "palette 8 with alpha", Canvas(20, 10, [](uint32_t x, uint32_t y) {
+			return Colour((x + 20 * y) % 200, (uint8_t)(x * 12)); }),
+			kPNGPalette, 8, true },
+		{ "one pixel", Canvas(1, 1, [](uint32_t, uint32_t) {
+			return RGBA{ 10, 20, 30, 255 }; }), kPNGPalette, 1, false },
+		{ "one grey pixel", Canvas(1, 1, [](uint32_t, uint32_t) {
+			return Grey(255); }), kPNGGrey, 1, false },
+		{ "one column", Canvas(1, 300, [](uint32_t, uint32_t y) {
+			return Colour(y); }), kPNGRGB, 8, false },
+		{ "one row", Canvas(300, 1, [](uint32_t x, uint32_t) {
+			return Colour(x, (uint8_t)x); }), kPNGRGBA, 8, false },
+		{ "padded rows", Canvas(19, 23, Rich, 12), kPNGRGB, 8, false },
+		{ "padded rows, palette 2", Canvas(3, 5, [](uint32_t x, uint32_t y) {
+			return Colour((x + y) % 3); }, 8), kPNGPalette, 2, false },
+	};
+}
+
+TEST(PngWriter, PicksTheSmallestLosslessFormAndReadsBackExactly)
+{
+	for (const FormCase& test : FormCases()) {
+		SCOPED_TRACE(test.name);
+		for (PngCompression level : { kCompressionFast, kCompressionDefault,
+				kCompressionBest }) {
+			SCOPED_TRACE(level);
+			PngSettings settings;
+			settings.compression = level;
+			Bytes png = Encode(test.canvas, settings);
+			ASSERT_GT(png.size(), 26u);
+			EXPECT_EQ(png[24], test.bitDepth);
+			EXPECT_EQ(png[25], test.colourType);
+			EXPECT_EQ(FindChunk(png, "tRNS").found, test.transparency);
+			EXPECT_EQ(FindChunk(png, "PLTE").found,
+				test.colourType == kPNGPalette);
+			EXPECT_TRUE(ReadsBackAs(png, test.canvas));
+		}
+	}
+}
+
+// Large pictures are looked at in parts on several threads: what decides
+// the form may lie in any part.
+TEST(PngWriter, TheFormDoesNotDependOnTheThreads)
+{
+	const uint32_t width = 1024, height = 1536;
+	struct PartCase {
+		const char* name;
+		std::function<RGBA(uint32_t, uint32_t)> paint;
+		uint8_t colourType;
+		bool key;
+	} cases[] = {
+		{ "palette colours only at the end", [](uint32_t x, uint32_t y) {
+			return y > 1400 ? Colour(x % 200) : Colour(x % 7); },
+			kPNGPalette, false },
+		{ "a 257th colour at the end", [](uint32_t x, uint32_t y) {
+			return y == height - 1 && x == 3 ? Colour(256) : Colour(x % 256); },
+			kPNGRGB, false },
+		{ "a transparent grey at the end", [](uint32_t x, uint32_t y) {
+			return y > 1500 && x < 9 ? Grey(3, 0) : Grey((uint8_t)(x / 5 + 5)); },
+			kPNGGrey, true },
+		{ "the transparent colour opaque in another part",
+			[](uint32_t x, uint32_t y) {
+				if (x == 0)
+					return y < 100 ? RGBA{ 1, 2, 3, 255 } : RGBA{ 1, 2, 3, 0 };
+				return Rich(x, y); }, kPNGRGBA, false },
+		{ "transparent pixels of two colours in two parts",
+			[](uint32_t x, uint32_t y) {
+				if (x == 0)
+					return y < 100 ? RGBA{ 1, 2, 3, 0 } : RGBA{ 4, 5, 6, 0 };
+				return Rich(x, y); }, kPNGRGBA, false },
+		{ "one transparent colour in every part", [](uint32_t x, uint32_t y) {
+			return x == 0 ? RGBA{ 1, 2, 3, 0 } : Rich(x, y); }, kPNGRGB, true },
+		{ "grey but for one pixel at the end", [](uint32_t x, uint32_t y) {
+			return y == height - 1 && x == width - 1 ? RGBA{ 1, 2, 3, 255 }
+				: Grey((uint8_t)(x + y)); }, kPNGRGB, false },
+	};
+	for (const PartCase& test : cases) {
+		SCOPED_TRACE(test.name);
+		Canvas canvas(width, height, test.paint);
+		PngForm alone = ChoosePngForm(canvas.Stream(), 1);
+		PngForm parts = ChoosePngForm(canvas.Stream(), 16);
+		EXPECT_EQ(alone.colourType, test.colourType);
+		EXPECT_EQ(alone.hasKey, test.key);
+		EXPECT_EQ(parts.colourType, alone.colourType);
+		EXPECT_EQ(parts.bitDepth, alone.bitDepth);
+		EXPECT_EQ(parts.palette, alone.palette);
+		EXPECT_EQ(parts.translucentEntries, alone.translucentEntries);
+		EXPECT_EQ(parts.hasKey, alone.hasKey);
+		EXPECT_EQ(std::vector<uint16_t>(parts.key, parts.key + 3),
+			std::vector<uint16_t>(alone.key, alone.key + 3));
+	}
+}
+
+// Big enough for many stripes: the stripes' joins are read across.
+Canvas LargeCanvas(bool alpha)
+{
+	return Canvas(600, 400, [alpha](uint32_t x, uint32_t y) {
+		uint32_t ring = ((x - 300) * (x - 300) + (y - 200) * (y - 200)) / 900;
+		RGBA c = { (uint8_t)(x / 3 + ring), (uint8_t)(y / 2),
+			(uint8_t)(ring * 9), 255 };
+		if (alpha)
+			c.alpha = (uint8_t)(x + y);
+		return c;
+	});
+}
+
+TEST(PngWriter, StripesGiveTheSameBytesOnAnyNumberOfThreads)
+{
+	for (bool alpha : { false, true }) {
+		Canvas canvas = LargeCanvas(alpha);
+		for (PngCompression level : { kCompressionFast, kCompressionDefault,
+				kCompressionBest }) {
+			SCOPED_TRACE(std::to_string(level) + (alpha ? " RGBA" : " RGB"));
+			PngSettings settings;
+			settings.compression = level;
+			settings.threads = 1;
+			Bytes alone = Encode(canvas, settings);
+			EXPECT_TRUE(ReadsBackAs(alone, canvas));
+			for (int threads : { 3, 16 }) {
+				settings.threads = threads;
+				EXPECT_EQ(Encode(canvas, settings), alone) << threads;
+			}
+			// A few large IDAT chunks (one a stripe), not one per row.
+			int chunks = 0;
+			while (FindChunk(alone, "IDAT", chunks).found)
+				chunks++;
+			EXPECT_GE(chunks, 3);
+			EXPECT_LE(chunks, 4);
+		}
+	}
+}
+
+TEST(PngWriter, LevelsOrderTheSizes)
+{
+	Canvas canvas = LargeCanvas(false);
+	PngSettings fast, best;
+	fast.compression = kCompressionFast;
+	best.compression = kCompressionBest;
+	size_t fastSize = Encode(canvas, fast).size();
+	size_t defaultSize = Encode(canvas).size();
+	size_t bestSize = Encode(canvas, best).size();
+	EXPECT_LE(bestSize, defaultSize);
+	// fast gives up a little, not more.
+	EXPECT_LT(fastSize, defaultSize * 13 / 10);
+}
+
+// Takes the first limit bytes, then fails every write with status.
+class FailingOutput : public BDataIO {
+public:
+	FailingOutput(size_t limit, status_t status)
+		: fLimit(limit), fStatus(status) {}
+
+	ssize_t Write(const void*, size_t size) override
+	{
+		if (fTaken >= fLimit)
+			return fStatus;
+		size_t take = std::min(size, fLimit - fTaken);
+		fTaken += take;
+		return take;
+	}
+
+private:
+	size_t fLimit;
+	status_t fStatus;
+	size_t fTaken = 0;
+};
+
+TEST(PngWriter, AFailedWriteIsReportedWithItsStatus)
+{
+	Canvas canvas = LargeCanvas(true);
+	for (PngCompression level : { kCompressionFast, kCompressionDefault,
+			kCompressionBest }) {
+		PngSettings settings;
+		settings.compression = level;
+		size_t whole = Encode(canvas, settings).size();
+		// In the signature, a header, the image data, the closing chunk.
+		for (size_t limit : { (size_t)0, (size_t)5, (size_t)40,
+				whole / 2, whole - 1 }) {
+			SCOPED_TRACE(std::to_string(limit) + " " + std::to_string(level));
+			FailingOutput output(limit, B_DEVICE_FULL);
+			std::string error;
+			status_t writeStatus = B_OK;
+			EXPECT_FALSE(WritePng(canvas.Stream(), &output, &error,
+				&writeStatus, settings));
+			EXPECT_EQ(writeStatus, B_DEVICE_FULL);
+			EXPECT_FALSE(error.empty());
+		}
+	}
+}
+
+TEST(PngCompressionNames, AreTheThreeLevels)
+{
+	struct NameCase {
+		const char* text;
+		bool valid;
+		PngCompression level;
+	} cases[] = {
+		{ "fast", true, kCompressionFast },
+		{ "default", true, kCompressionDefault },
+		{ "best", true, kCompressionBest },
+		{ "Fast", false, kCompressionDefault },
+		{ "", false, kCompressionDefault },
+		{ "9", false, kCompressionDefault },
+		{ "best ", false, kCompressionDefault },
+	};
+	for (const NameCase& test : cases) {
+		SCOPED_TRACE(test.text);
+		PngCompression level = kCompressionDefault;
+		EXPECT_EQ(ParsePngCompression(test.text, &level), test.valid);
+		EXPECT_EQ(level, test.level);
+	}
+}
+
+}	// namespace
