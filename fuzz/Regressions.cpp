@@ -525,6 +525,21 @@ const Regression kRegressions[] = {
 			return TinyMNG(Join({ DEFIChunk(1), PNGBody(image),
 				ObjectRangeChunk("MAGN", 1, 1, magnify), SHOWChunk(1) }));
 		}, NULL },
+	// SHOW of objects 0 to 32767: libmng's signed 16-bit walk never
+	// passed the last id, and Identify hung (found by fuzzing; patch 0026).
+	{ "ShowUpTo32767", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)),
+				ObjectRangeChunk("SHOW", 0, 0x7FFF, { 0 }) }));
+		}, NULL },
+	// A MAGN of one byte, 0xFF, whose CRC (wrong, which Identify lets
+	// pass) begins with 0xFF: libmng read the first id on into the CRC,
+	// 65535, and hung walking to it (found by fuzzing; patch 0027).
+	{ "MagnifyOfOneByte", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)),
+				ChunkWithCrc("MAGN", { 0xFF }, 0xFFFFFFFF) }));
+		}, NULL },
 	// A 64 x 64 object shown again and again by a LOOP without delays:
 	// once the work budget refused the display's row buffer, libmng
 	// dropped the error and went on through every repeat (patch 0018).
