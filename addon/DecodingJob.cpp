@@ -70,7 +70,9 @@ mng_ptr myalloc(mng_size_t size)
 				t_probe->workRefused = true;
 			return NULL;
 		}
-		if (size > data->memoryBudget - data->held) {
+		// A second header may have given a smaller budget than is held.
+		if (data->held > data->memoryBudget
+			|| size > data->memoryBudget - data->held) {
 			if (t_probe != NULL)
 				t_probe->memoryRefused = true;
 			return NULL;

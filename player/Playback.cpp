@@ -41,7 +41,8 @@ mng_ptr PlaybackAlloc(mng_size_t size)
 {
 	PlaybackMemory* memory = g_memory;
 	if (g_refuse_memory || size > SIZE_MAX - kBlockHeader
-		|| (memory != NULL && size > memory->budget - memory->held)) {
+		|| (memory != NULL && (memory->held > memory->budget
+			|| size > memory->budget - memory->held))) {
 		return MNG_NULL;
 	}
 	uint8* block = static_cast<uint8*>(calloc(1, size + kBlockHeader));
