@@ -56,9 +56,11 @@ BENCH_ARGS :=
 bench: build
 	@$(BUILD)/kaviron_bench $(BENCH_ARGS)
 
-# The libFuzzer targets, built by clang in a tree of their own; `make
-# fuzz-run FUZZ_SECONDS=600` then runs each of them for that long.
-FUZZ_BUILD := $(BUILD)/fuzz
+# The libFuzzer targets, built by clang in a tree of their own (not
+# build/fuzz, where the main tree keeps its fuzz/ directory and its install
+# rules); `make fuzz-run FUZZ_SECONDS=1800 FUZZ_JOBS=2` then runs each of
+# them for that long, two workers each.
+FUZZ_BUILD := $(BUILD)/libfuzzer
 FUZZ_SECONDS := 60
 
 fuzz:

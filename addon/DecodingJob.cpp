@@ -4,28 +4,106 @@
 
 #include <Autolock.h>
 
+#include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
+
+#include <cstddef>
 
 #include <new>
 
 namespace {
+
+// The job of this thread: libmng's memory callbacks have no handle.
+thread_local MNGUserData* t_current_job = NULL;
+thread_local DecodingProbe* t_probe = NULL;
 
 MNGUserData* UserData(mng_handle handle)
 {
 	return static_cast<MNGUserData*>(mng_get_userdata(handle));
 }
 
+// Whether the probe refuses the allocation now asked for.
+bool ProbeRefuses()
+{
+	if (t_probe == NULL)
+		return false;
+	t_probe->allocations++;
+	return t_probe->allocations == t_probe->refuseAllocation;
+}
 
-// The decoder's memory.
+bool Unbounded()
+{
+	return t_probe != NULL && t_probe->unbounded;
+}
+
+void Spend(MNGUserData* data, uint64 bytes)
+{
+	data->work += bytes;
+}
+
+// The budgets of a canvas of the given size; the bitmap holds at most
+// INT32_MAX bytes, so its size does not wrap.
+void SetBudgets(MNGUserData* data, uint64 width, uint64 height)
+{
+	uint64 canvasBytes = width * height * 4;
+	data->memoryBudget = MemoryBudgetFor(canvasBytes);
+	data->workBudget = WorkBudgetFor(canvasBytes);
+}
+
+
+// The decoder's memory, counted against the job's budgets. Refusing is
+// libmng's "memory exhausted": the decode ends with an error. Each block
+// carries its size in front of it, since libmng hands zlib's blocks back
+// with a size of 1.
+
+const size_t kBlockHeader = alignof(std::max_align_t);
 
 mng_ptr myalloc(mng_size_t size)
 {
-	return calloc(1, size);
+	MNGUserData* data = t_current_job;
+	if (ProbeRefuses())
+		return NULL;
+	if (data != NULL && !Unbounded()) {
+		if (data->work > data->workBudget) {
+			if (t_probe != NULL)
+				t_probe->workRefused = true;
+			return NULL;
+		}
+		// A second header may have given a smaller budget than is held.
+		if (data->held > data->memoryBudget
+			|| size > data->memoryBudget - data->held) {
+			if (t_probe != NULL)
+				t_probe->memoryRefused = true;
+			return NULL;
+		}
+	}
+	if (size > SIZE_MAX - kBlockHeader)
+		return NULL;
+	uint8* block = static_cast<uint8*>(calloc(1, size + kBlockHeader));
+	if (block == NULL)
+		return NULL;
+	memcpy(block, &size, sizeof(size));
+	if (data != NULL) {
+		data->held += size;
+		Spend(data, size);
+		if (t_probe != NULL && data->held > t_probe->peakHeld)
+			t_probe->peakHeld = data->held;
+	}
+	return block + kBlockHeader;
 }
 
-void myfree(mng_ptr block, mng_size_t)
+void myfree(mng_ptr pointer, mng_size_t)
 {
+	if (pointer == NULL)
+		return;
+	uint8* block = static_cast<uint8*>(pointer) - kBlockHeader;
+	mng_size_t size;
+	memcpy(&size, block, sizeof(size));
 	free(block);
+	MNGUserData* data = t_current_job;
+	if (data != NULL)
+		data->held -= size < data->held ? size : data->held;
 }
 
 
@@ -48,8 +126,11 @@ mng_bool mymngclosestream(mng_handle)
 mng_bool mymngreadstream(mng_handle handle, mng_ptr buffer, mng_uint32 size,
 	mng_uint32p bytesRead)
 {
-	ssize_t result = UserData(handle)->source->Read(buffer, size);
+	MNGUserData* data = UserData(handle);
+	ssize_t result = data->source->Read(buffer, size);
 	*bytesRead = (mng_uint32)result;
+	if (result > 0)
+		Spend(data, (uint64)result);
 	return result != 0 ? MNG_TRUE : MNG_FALSE;
 }
 
@@ -76,9 +157,12 @@ mng_bool mymngprocessheader(mng_handle handle, mng_uint32 width,
 	mng_set_canvasstyle(handle, MNG_CANVAS_BGRA8);
 	// width - 1 in unsigned arithmetic: a zero width wraps to a size the
 	// bitmap refuses.
-	BBitmap* bitmap = new (std::nothrow) BBitmap(
-		BRect(0, 0, (float)(width - 1), (float)(height - 1)), B_RGBA32,
-		false, false);
+	BBitmap* bitmap = NULL;
+	if (!ProbeRefuses()) {
+		bitmap = new (std::nothrow) BBitmap(
+			BRect(0, 0, (float)(width - 1), (float)(height - 1)), B_RGBA32,
+			false, false);
+	}
 	// libmng never checks the row pointers it is given: a canvas without
 	// memory must stop the stream here, before the first row is painted.
 	if (bitmap == NULL || bitmap->InitCheck() != B_OK) {
@@ -87,14 +171,17 @@ mng_bool mymngprocessheader(mng_handle handle, mng_uint32 width,
 	}
 	delete data->bitmap;
 	data->bitmap = bitmap;
+	SetBudgets(data, width, height);
 	return MNG_TRUE;
 }
 
 mng_ptr mymnggetcanvasline(mng_handle handle, mng_uint32 line)
 {
-	BBitmap* bitmap = UserData(handle)->bitmap;
-	return static_cast<uint8*>(bitmap->Bits())
-		+ (size_t)line * (bitmap->BytesPerRow() & ~3);
+	MNGUserData* data = UserData(handle);
+	BBitmap* bitmap = data->bitmap;
+	size_t rowBytes = bitmap->BytesPerRow() & ~3;
+	Spend(data, rowBytes);
+	return static_cast<uint8*>(bitmap->Bits()) + (size_t)line * rowBytes;
 }
 
 // The canvas is only read once decoding ends.
@@ -132,17 +219,29 @@ mng_bool mymngerror(mng_handle, mng_int32 code, mng_int8 severity,
 }	// namespace
 
 
+void SetDecodingProbe(DecodingProbe* probe)
+{
+	t_probe = probe;
+}
+
+
 DecodingJob::DecodingJob(BPositionIO* source)
 	:
-	fData(new (std::nothrow) MNGUserData{ source, NULL, 0, {} }),
-	fHandle(MNG_NULL)
+	fData(NULL),
+	fHandle(MNG_NULL),
+	fOuterData(t_current_job)
 {
+	if (!ProbeRefuses()) {
+		fData = new (std::nothrow) MNGUserData{ source, NULL, 0, {}, 0,
+			kMemoryFloor, 0, kWorkFloor };
+	}
 	if (fData == NULL)
 		return;
 	{
 		BAutolock lock(g_settings_lock);
 		fData->settings = g_settings;
 	}
+	t_current_job = fData;
 	fHandle = mng_initialize(fData, myalloc, myfree, MNG_NULL);
 	// The decoder's chunk storage overruns its own blocks on some streams
 	// (ORDR after DHDR); the add-on never looks at stored chunks, so it is
@@ -155,9 +254,18 @@ DecodingJob::~DecodingJob()
 {
 	if (fHandle != MNG_NULL)
 		mng_cleanup(&fHandle);
-	if (fData != NULL)
+	if (fData != NULL) {
+		if (t_probe != NULL) {
+			const BBitmap* canvas = fData->bitmap;
+			t_probe->canvasBytes = canvas != NULL
+				? (uint64)canvas->BitsLength() : 0;
+			t_probe->heldAfterCleanup = fData->held;
+			t_probe->work = fData->work;
+		}
 		delete fData->bitmap;
+	}
 	delete fData;
+	t_current_job = fOuterData;
 }
 
 bool DecodingJob::RegisterReadCallbacks()

@@ -7,6 +7,7 @@
 // to every callback, the job that owns the record and the decoder handle,
 // and the callbacks each kind of call registers.
 
+#include "DecodeBudget.h"
 #include "Settings.h"
 
 #include <Bitmap.h>
@@ -23,10 +24,16 @@ struct MNGUserData {
 	BBitmap* bitmap;		// the canvas, owned once the header made it
 	uint32 timerDelay;		// the last wait asked for; 0 when none
 	TranslatorSettings settings;	// g_settings as the call began
+	uint64 held;			// bytes libmng holds now
+	uint64 memoryBudget;	// the most it may hold
+	uint64 work;			// bytes touched so far
+	uint64 workBudget;		// the most it may touch
 };
 
 // One call's decoding: the record and the decoder handle. On every exit the
-// handle is released first, then the canvas, then the record.
+// handle is released first, then the canvas, then the record. A job runs
+// on the thread that made it, and one at a time on each thread: libmng's
+// memory callbacks carry no handle, so they find the job of their thread.
 class DecodingJob {
 public:
 	// Takes the settings snapshot and initialises the decoder with the
@@ -50,9 +57,37 @@ public:
 	// is refused.
 			bool			RegisterDisplayCallbacks();
 
+	// True once the decode has done all the work it may.
+			bool			WorkSpent() const
+								{ return fData->work > fData->workBudget; }
+
 private:
 			MNGUserData*	fData;
 			mng_handle		fHandle;
+			MNGUserData*	fOuterData;
 };
+
+// For tests and benchmarks that link the add-on's objects: the jobs of the
+// calling thread report to it, and it can refuse one allocation. Like
+// everything but the kit's names it is hidden, never exported by the
+// add-on.
+struct DecodingProbe {
+	// The allocation to refuse, counted from 1 across the jobs: the record,
+	// each of libmng's blocks, the canvas; 0 refuses none.
+	uint32 refuseAllocation;
+	uint32 allocations;		// asked for so far
+	bool unbounded;			// neither budget is enforced: to measure
+	// Of the last job closed:
+	uint64 canvasBytes;		// its canvas's pixels at 4 bytes, 0 for none
+	uint64 peakHeld;		// the most libmng held at once
+	uint64 heldAfterCleanup;	// what libmng had not given back
+	uint64 work;
+	bool memoryRefused;		// an allocation was refused by the budget
+	bool workRefused;		// ... or because the work was spent
+};
+
+// Makes probe the calling thread's (NULL for none); it must outlive the
+// jobs it watches.
+void SetDecodingProbe(DecodingProbe* probe);
 
 #endif

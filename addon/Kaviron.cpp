@@ -98,9 +98,11 @@ _EXPORT status_t Translate(BPositionIO* inSource, const translator_info*,
 	if (data.bitmap == NULL || data.bitmap->InitCheck() != B_OK)
 		return B_NO_TRANSLATOR;
 
-	// Frame delays and progressive-display pauses count alike.
+	// Frame delays and progressive-display pauses count alike. A decode
+	// that has done all the work it may is not resumed.
 	if (data.timerDelay != 0) {
-		for (int resume = 0; resume < kMaxResumes; resume++) {
+		for (int resume = 0; resume < kMaxResumes && !job.WorkSpent();
+				resume++) {
 			data.timerDelay = 0;
 			mng_display_resume(handle);
 			if (data.timerDelay == 0)

@@ -189,6 +189,23 @@ Bytes MagnifyLayoutsMNG()
 	return MNGStream(header, body);
 }
 
+// DEFI of object 1, a solid size x size image, then the chunks given, in an
+// MNG whose canvas is size x size.
+Bytes StoredObjectMNG(uint32_t size, const Bytes& after)
+{
+	MNGHeader header;
+	header.width = size;
+	header.height = size;
+	return MNGStream(header, Join({ DEFIChunk(1),
+		SolidPNGBody(size, size, FrameColour(0)), after }));
+}
+
+// A LOOP of 2^31 - 2 around the chunks, as a display replays it.
+Bytes EndlessLoop(const Bytes& body)
+{
+	return Join({ LOOPChunk(0, 0x7FFFFFFE), body, ENDLChunk(0) });
+}
+
 // Every input a fuzzer or a report found to break something, one row each,
 // with a line on what it caught.
 const Regression kRegressions[] = {
@@ -439,6 +456,118 @@ const Regression kRegressions[] = {
 				PNGBody(PNGImage(4, 4, kPNGRGB, 8)),
 				ObjectRangeChunk("MAGN", 1, 1, magnify),
 				BlockDeltaImage(1, 0, 0) }));
+		}, NULL },
+	// BASI of 16384 x 16383 RGBA 16-bit on a 1 x 1 canvas, then a CLON of
+	// it: libmng filled 2 GB and copied it, 3.9 GB resident; the memory
+	// budget of so small a canvas refuses the fill.
+	{ "FilledBasisCloned", kImageTargets, [] {
+			Bytes basis = IHDRData(16384, 16383, 16, 6);
+			for (uint16_t sample : { 0xFFFF, 0, 0, 0x4000 })
+				PutUint16(basis, sample);
+			basis.push_back(1);
+			Bytes clone;
+			PutUint16(clone, 1);
+			PutUint16(clone, 2);
+			clone.push_back(0);
+			return TinyMNG(Join({ DEFIChunk(1), Chunk("BASI", basis),
+				IENDChunk(), Chunk("CLON", clone) }));
+		}, NULL },
+	// PROM of an 8192 x 10240 palette object to RGBA 16-bit: 671 MB asked
+	// for from some 200 bytes; refused by the memory budget.
+	{ "PromotePaletteTo16Bit", kImageTargets, [] {
+			Bytes define;
+			PutUint16(define, 1);
+			define.insert(define.end(), { 0, 1 });
+			return TinyMNG(Join({ Chunk("DEFI", define),
+				Chunk("IHDR", IHDRData(8192, 10240, 8, 3)),
+				PLTEChunk({ { 255, 0, 0 } }),
+				Chunk("IDAT", Compress(Bytes(8193, 0))), IENDChunk(),
+				DHDRChunk(1, 1, 7), Chunk("PROM", { 6, 16, 0 }),
+				IENDChunk() }));
+		}, NULL },
+	// A PNG of 20000 x 20000 RGBA 16-bit, a canvas the bitmap still makes:
+	// libmng asked for 3.2 GB at once; the budget stops at 1 GB.
+	{ "HugePNGHeader", kImageTargets, [] {
+			Bytes header = IHDRData(20000, 20000, 16, 6);
+			return Join({ PNGSignature(), Chunk("IHDR", header),
+				Chunk("IDAT", Compress(Bytes(160001, 0))), IENDChunk() });
+		}, NULL },
+	// An RGBA image of 11136 x 11136 on a 1 x 1 canvas, from 12 KB of
+	// zlib: libmng took 496 MB for an image it never shows.
+	{ "LargeImageOnATinyCanvas", kImageTargets, [] {
+			return TinyMNG(EmbeddedImage(11136, 11136, 8, 6,
+				Bytes(12 << 20, 0)));
+		}, NULL },
+	// MAGN of an 8192 x 1 RGBA object by 65535 in height, shown on a 1 x 1
+	// canvas: libmng made the 2 GB magnified buffer (19 s); the memory
+	// budget refuses it.
+	{ "MagnifyToGigabytes", kImageTargets, [] {
+			Bytes magnify = { 1 };
+			for (uint16_t factor : { 1, 65535, 1, 1, 65535, 65535 })
+				PutUint16(magnify, factor);
+			magnify.push_back(1);
+			return TinyMNG(Join({ DEFIChunk(1),
+				PNGBody(PNGImage(8192, 1, kPNGRGBA, 8)),
+				ObjectRangeChunk("MAGN", 1, 1, magnify), SHOWChunk(1) }));
+		}, NULL },
+	// MAGN method 2 by 65535 of a 16-bit grey object whose samples go from
+	// 0 to 65535: the interpolation's 2 * step * difference overflowed an
+	// int (found by fuzzing; patch 0025).
+	{ "MagnifyInterpolates16Bit", kImageTargets, [] {
+			PNGImage image(5, 1, kPNGGrey, 16);
+			image.generator = [](uint32_t x, uint32_t, int) {
+				return (uint16_t)(x % 2 == 0 ? 0 : 65535);
+			};
+			Bytes magnify = { 2 };
+			for (uint16_t factor : { 65535, 1, 65535, 65535, 1, 1 })
+				PutUint16(magnify, factor);
+			magnify.push_back(0);
+			return TinyMNG(Join({ DEFIChunk(1), PNGBody(image),
+				ObjectRangeChunk("MAGN", 1, 1, magnify), SHOWChunk(1) }));
+		}, NULL },
+	// SHOW of objects 0 to 32767: libmng's signed 16-bit walk never
+	// passed the last id, and Identify hung (found by fuzzing; patch 0026).
+	{ "ShowUpTo32767", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)),
+				ObjectRangeChunk("SHOW", 0, 0x7FFF, { 0 }) }));
+		}, NULL },
+	// A MAGN of one byte, 0xFF, whose CRC (wrong, which Identify lets
+	// pass) begins with 0xFF: libmng read the first id on into the CRC,
+	// 65535, and hung walking to it (found by fuzzing; patch 0027).
+	{ "MagnifyOfOneByte", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)),
+				ChunkWithCrc("MAGN", { 0xFF }, 0xFFFFFFFF) }));
+		}, NULL },
+	// A 64 x 64 object shown again and again by a LOOP without delays:
+	// once the work budget refused the display's row buffer, libmng
+	// dropped the error and went on through every repeat (patch 0018).
+	{ "ShowLoopWithoutDelay", kImageTargets, [] {
+			return StoredObjectMNG(64,
+				EndlessLoop(Join({ FRAMChunk(1, 0), SHOWChunk(1) })));
+		}, NULL },
+	// A LOOP of 2^31 - 2 around nothing: the display replayed it in full,
+	// 10 s without painting or allocating (patch 0019).
+	{ "EmptyLoopWhileDisplaying", kImageTargets, [] {
+			return TinyMNG(EndlessLoop({}));
+		}, NULL },
+	// The same around a SHOW of an object moved off the canvas: nothing
+	// painted, nothing allocated, and no end (patch 0019).
+	{ "ShowOffTheCanvasInALoop", kImageTargets, [] {
+			return StoredObjectMNG(16, Join({ MOVEChunk(1, 0, 5000, 5000),
+				EndlessLoop(Join({ FRAMChunk(1, 0), SHOWChunk(1) })) }));
+		}, NULL },
+	// CLON renumbering object 1, the last one, to 10240: libmng linked it
+	// after itself, out of the object list (a leak, found by fuzzing) and
+	// into a loop of its own (patch 0024).
+	{ "RenumberTheLastObject", kImageTargets, [] {
+			Bytes clone;
+			PutUint16(clone, 1);
+			PutUint16(clone, 10240);
+			clone.push_back(2);
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)), Chunk("CLON", clone) }));
 		}, NULL },
 };
 

@@ -3,8 +3,10 @@
 #include "Playback.h"
 
 #include "ChunkGuard.h"
+#include "DecodeBudget.h"
 #include "LoopWalk.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -14,25 +16,55 @@
 #include <libmng.h>
 
 #include <algorithm>
+#include <cstddef>
 
 namespace {
+
+struct PlaybackMemory {
+	uint64 held;			// bytes libmng holds now
+	uint64 budget;			// the most it may hold
+};
 
 // Set while a playback on this thread has used up its work between two
 // waits: the decoder's next allocation fails, which ends its call with an
 // error wherever it is painting. The memory callbacks have no handle to
 // find their playback by.
 thread_local bool g_refuse_memory = false;
+// What libmng holds for the playback of this thread, against the add-on's
+// memory budget for the same canvas. Each block carries its size, since
+// libmng hands zlib's blocks back with a size of 1.
+thread_local PlaybackMemory* g_memory = NULL;
+
+const size_t kBlockHeader = alignof(std::max_align_t);
 
 mng_ptr PlaybackAlloc(mng_size_t size)
 {
-	if (g_refuse_memory)
+	PlaybackMemory* memory = g_memory;
+	if (g_refuse_memory || size > SIZE_MAX - kBlockHeader
+		|| (memory != NULL && (memory->held > memory->budget
+			|| size > memory->budget - memory->held))) {
 		return MNG_NULL;
-	return calloc(1, size);
+	}
+	uint8* block = static_cast<uint8*>(calloc(1, size + kBlockHeader));
+	if (block == NULL)
+		return MNG_NULL;
+	memcpy(block, &size, sizeof(size));
+	if (memory != NULL)
+		memory->held += size;
+	return block + kBlockHeader;
 }
 
-void PlaybackFree(mng_ptr block, mng_size_t)
+void PlaybackFree(mng_ptr pointer, mng_size_t)
 {
+	if (pointer == NULL)
+		return;
+	uint8* block = static_cast<uint8*>(pointer) - kBlockHeader;
+	mng_size_t size;
+	memcpy(&size, block, sizeof(size));
 	free(block);
+	PlaybackMemory* memory = g_memory;
+	if (memory != NULL)
+		memory->held -= size < memory->held ? size : memory->held;
 }
 
 
@@ -175,6 +207,7 @@ private:
 			uint8*			fScratchRow;
 
 			bool			fHasError;
+			PlaybackMemory	fMemory;
 };
 
 Player* PlayerOf(mng_handle handle)
@@ -275,7 +308,8 @@ Player::Player(BPositionIO* source, const FrameSink& sink,
 	fSecondPassPainted(false),
 	fSecondPassStart(0),
 	fScratchRow(NULL),
-	fHasError(false)
+	fHasError(false),
+	fMemory{ 0, kMemoryFloor }
 {
 }
 
@@ -284,6 +318,7 @@ Player::~Player()
 	g_refuse_memory = false;
 	if (fHandle != MNG_NULL)
 		mng_cleanup(&fHandle);
+	g_memory = NULL;
 	free(fScratchRow);
 }
 
@@ -291,6 +326,7 @@ Player::~Player()
 // cannot make one.
 bool Player::_Open()
 {
+	g_memory = &fMemory;
 	fHandle = mng_initialize(this, PlaybackAlloc, PlaybackFree, MNG_NULL);
 	if (fHandle == MNG_NULL)
 		return false;
@@ -449,6 +485,7 @@ mng_bool Player::TakeHeader(mng_uint32 width, mng_uint32 height)
 	fResult.width = width;
 	fResult.height = height;
 	fResult.peakCanvases = 1;
+	fMemory.budget = MemoryBudgetFor((uint64)width * height * 4);
 	return MNG_TRUE;
 }
 

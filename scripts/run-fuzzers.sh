@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
-# Runs the libFuzzer targets that `make fuzz` built in build/fuzz, all at
-# once, each for the given time, starting from the project's seeds and (for
-# the image targets) the shared corpus. What a fuzzer learns stays in
-# build/fuzz/corpus/TARGET, what it finds (crashes, leaks, timeouts) goes to
-# build/fuzz/findings/TARGET, its log to build/fuzz/logs/TARGET.log.
+# Runs the libFuzzer targets that `make fuzz` built in build/libfuzzer, all
+# at once, each for the given time, starting from the project's seeds and
+# (for the image targets) the shared corpus. What a fuzzer learns stays in
+# build/libfuzzer/corpus/TARGET, what it finds (crashes, leaks, timeouts)
+# goes to build/libfuzzer/findings/TARGET, its log to
+# build/libfuzzer/logs/TARGET.log.
 # Exit status 1 when anything was found. FUZZ_BUILD names another tree,
 # FUZZ_JOBS the number of processes per target (1). Each process may hold
 # up to libFuzzer's 2048 MB: keep targets x FUZZ_JOBS x 2 GB well under the
@@ -15,7 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${FUZZ_BUILD:-build/fuzz}
+build=${FUZZ_BUILD:-build/libfuzzer}
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 # name -> the kind of seeds it starts from, from the shared list.
@@ -53,10 +54,10 @@ for target in "${targets[@]}"; do
 		quiet=1
 	fi
 	# An input that takes 5 seconds, or makes the process hold (or ask at
-	# once for) more than libFuzzer's default 2048 MB, counts as a finding.
+	# once for) more than 2048 MB, libFuzzer's default, counts as a finding.
 	# Forked runs go on after a finding.
 	"$build/fuzz_$target" -max_total_time="$seconds" -max_len=65536 \
-		-timeout=5 -fork="${FUZZ_JOBS:-1}" -ignore_crashes=1 \
+		-timeout=5 -rss_limit_mb=2048 -fork="${FUZZ_JOBS:-1}" -ignore_crashes=1 \
 		-ignore_timeouts=1 -ignore_ooms=1 -close_fd_mask=$quiet \
 		-print_final_stats=1 \
 		-artifact_prefix="$build/findings/$target/" \

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <math.h>
 #include <string.h>
 #include <unistd.h>
@@ -298,6 +300,58 @@ TEST(Translate, AShortPNGIsPaintedWhole)
 	RGBAImage reference;
 	ASSERT_TRUE(DecodePNG(png, &reference));
 	EXPECT_EQ(result.rgba(), reference.pixels);
+}
+
+// The largest canvas libmng allows, of 8-bit RGBA: the decoder holds twice
+// the canvas and touches it some four times, well inside both budgets the
+// canvas gives.
+TEST(Translate, TheLargestCanvasDecodesWhole)
+{
+	const uint32 kSide = 10000;
+	Bytes row = { 0 };
+	for (uint32 x = 0; x < kSide; x++)
+		row.insert(row.end(), { (uint8_t)x, 0x55, 7, 255 });
+	// Every row alike, repeating within zlib's window (some 400 KB in all):
+	// zlib's own loop, not one buffer of 400 MB.
+	z_stream zlib = {};
+	ASSERT_EQ(deflateInit(&zlib, 9), Z_OK);
+	Bytes data;
+	uint8_t out[1 << 16];
+	for (uint32 y = 0; y <= kSide; y++) {
+		zlib.next_in = y < kSide ? row.data() : NULL;
+		zlib.avail_in = y < kSide ? (uInt)row.size() : 0;
+		int flush = y < kSide ? Z_NO_FLUSH : Z_FINISH;
+		do {
+			zlib.next_out = out;
+			zlib.avail_out = sizeof(out);
+			deflate(&zlib, flush);
+			data.insert(data.end(), out, out + sizeof(out) - zlib.avail_out);
+		} while (zlib.avail_out == 0);
+	}
+	deflateEnd(&zlib);
+	PNGImage image(kSide, kSide, kPNGRGBA, 8);
+	Bytes png = Join({ PNGSignature(), IHDRChunk(image), Chunk("IDAT", data),
+		IENDChunk() });
+
+	ScopedSettings settings(true);
+	{
+		BMemoryIO source(png.data(), png.size());
+		translator_info info;
+		EXPECT_EQ(Identify(&source, NULL, NULL, &info, 0), B_OK);
+	}
+	Translation result = TranslateBytes(png);
+	ExpectCanvas(result, kSide, kSide);
+	// Blue, green, red, alpha: the first and the last row as painted.
+	for (uint32 y : { 0u, kSide - 1 }) {
+		for (uint32 x : { 0u, 4321u, kSide - 1 }) {
+			const uint8_t* pixel = result.written.data() + 32
+				+ ((size_t)y * kSide + x) * 4;
+			EXPECT_EQ(pixel[0], 7);
+			EXPECT_EQ(pixel[1], 0x55);
+			EXPECT_EQ(pixel[2], (uint8_t)x);
+			EXPECT_EQ(pixel[3], 255);
+		}
+	}
 }
 
 TEST(Translate, PNGPixelsAgreeWithLibpng)
