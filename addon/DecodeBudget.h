@@ -38,20 +38,40 @@ const uint64 kWorkFloor = 64 << 20;
 const uint64 kWorkPerCanvasByte = 1024;
 const uint64 kWorkCeiling = 2ull << 30;
 
-// The budgets of a canvas of canvasBytes (its pixels at 4 bytes), without
-// overflow.
-inline uint64 MemoryBudgetFor(uint64 canvasBytes)
+// What a stream carries may also be held and worked on: a long animation
+// keeps every image it shows (libmng replays them from memory), so what it
+// holds grows with its frames, not with its canvas. Each byte read adds
+// kPerInputByte to both budgets: zlib makes at most 1032 bytes of one, and
+// libmng keeps samples of fewer than 8 bits in a byte each, so a frame
+// stored takes some thousands of times the bytes that carried it, and a
+// small file still gets a small budget. 100 frames of 1024 x 768 in 1.9 MB
+// hold 238 MB while Identify reads them, 121 bytes for each byte read.
+const uint64 kPerInputByte = 4096;
+
+// The budgets of a canvas of canvasBytes (its pixels at 4 bytes) after
+// inputBytes of the stream were read, without overflow.
+inline uint64 BudgetFor(uint64 floor, uint64 perCanvasByte, uint64 ceiling,
+	uint64 canvasBytes, uint64 inputBytes)
 {
-	if (canvasBytes >= (kMemoryCeiling - kMemoryFloor) / kMemoryPerCanvasByte)
-		return kMemoryCeiling;
-	return kMemoryFloor + kMemoryPerCanvasByte * canvasBytes;
+	uint64 room = ceiling - floor;
+	if (canvasBytes >= room / perCanvasByte)
+		return ceiling;
+	room -= perCanvasByte * canvasBytes;
+	if (inputBytes >= room / kPerInputByte)
+		return ceiling;
+	return ceiling - room + kPerInputByte * inputBytes;
 }
 
-inline uint64 WorkBudgetFor(uint64 canvasBytes)
+inline uint64 MemoryBudgetFor(uint64 canvasBytes, uint64 inputBytes)
 {
-	if (canvasBytes >= (kWorkCeiling - kWorkFloor) / kWorkPerCanvasByte)
-		return kWorkCeiling;
-	return kWorkFloor + kWorkPerCanvasByte * canvasBytes;
+	return BudgetFor(kMemoryFloor, kMemoryPerCanvasByte, kMemoryCeiling,
+		canvasBytes, inputBytes);
+}
+
+inline uint64 WorkBudgetFor(uint64 canvasBytes, uint64 inputBytes)
+{
+	return BudgetFor(kWorkFloor, kWorkPerCanvasByte, kWorkCeiling,
+		canvasBytes, inputBytes);
 }
 
 #endif

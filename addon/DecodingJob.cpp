@@ -42,13 +42,11 @@ void Spend(MNGUserData* data, uint64 bytes)
 	data->work += bytes;
 }
 
-// The budgets of a canvas of the given size; the bitmap holds at most
-// INT32_MAX bytes, so its size does not wrap.
-void SetBudgets(MNGUserData* data, uint64 width, uint64 height)
+// The budgets of the job's canvas and what it has read.
+void SetBudgets(MNGUserData* data)
 {
-	uint64 canvasBytes = width * height * 4;
-	data->memoryBudget = MemoryBudgetFor(canvasBytes);
-	data->workBudget = WorkBudgetFor(canvasBytes);
+	data->memoryBudget = MemoryBudgetFor(data->canvasBytes, data->bytesRead);
+	data->workBudget = WorkBudgetFor(data->canvasBytes, data->bytesRead);
 }
 
 
@@ -129,8 +127,11 @@ mng_bool mymngreadstream(mng_handle handle, mng_ptr buffer, mng_uint32 size,
 	MNGUserData* data = UserData(handle);
 	ssize_t result = data->source->Read(buffer, size);
 	*bytesRead = (mng_uint32)result;
-	if (result > 0)
+	if (result > 0) {
 		Spend(data, (uint64)result);
+		data->bytesRead += (uint64)result;
+		SetBudgets(data);
+	}
 	return result != 0 ? MNG_TRUE : MNG_FALSE;
 }
 
@@ -171,7 +172,9 @@ mng_bool mymngprocessheader(mng_handle handle, mng_uint32 width,
 	}
 	delete data->bitmap;
 	data->bitmap = bitmap;
-	SetBudgets(data, width, height);
+	// The bitmap holds at most INT32_MAX bytes, so this does not wrap.
+	data->canvasBytes = (uint64)width * height * 4;
+	SetBudgets(data);
 	return MNG_TRUE;
 }
 
@@ -233,7 +236,7 @@ DecodingJob::DecodingJob(BPositionIO* source)
 {
 	if (!ProbeRefuses()) {
 		fData = new (std::nothrow) MNGUserData{ source, NULL, 0, {}, 0,
-			kMemoryFloor, 0, kWorkFloor };
+			kMemoryFloor, 0, kWorkFloor, 0, 0 };
 	}
 	if (fData == NULL)
 		return;

@@ -28,6 +28,8 @@ struct MNGUserData {
 	uint64 memoryBudget;	// the most it may hold
 	uint64 work;			// bytes touched so far
 	uint64 workBudget;		// the most it may touch
+	uint64 canvasBytes;		// of the last header's canvas; 0 before one
+	uint64 bytesRead;		// of the stream so far
 };
 
 // One call's decoding: the record and the decoder handle. On every exit the

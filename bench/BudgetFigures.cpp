@@ -129,8 +129,10 @@ int main(int argc, char** argv)
 		memory.Take((double)peak, file);
 		work.Take((double)done, file);
 		seconds.Take(std::max(identify.seconds, translate.seconds), file);
-		memoryShare.Take((double)peak / MemoryBudgetFor(canvas), file);
-		workShare.Take((double)done / WorkBudgetFor(canvas), file);
+		memoryShare.Take((double)peak
+			/ MemoryBudgetFor(canvas, stream.size()), file);
+		workShare.Take((double)done
+			/ WorkBudgetFor(canvas, stream.size()), file);
 		if (canvas >= (1 << 20)) {
 			memoryRatio.Take(Ratio(peak, canvas), file);
 			workRatio.Take(Ratio(done, canvas), file);

@@ -23,6 +23,8 @@ namespace {
 struct PlaybackMemory {
 	uint64 held;			// bytes libmng holds now
 	uint64 budget;			// the most it may hold
+	uint64 canvasBytes;		// of the header's canvas; 0 before it
+	uint64 bytesRead;		// of the stream so far
 };
 
 // Set while a playback on this thread has used up its work between two
@@ -309,7 +311,7 @@ Player::Player(BPositionIO* source, const FrameSink& sink,
 	fSecondPassStart(0),
 	fScratchRow(NULL),
 	fHasError(false),
-	fMemory{ 0, kMemoryFloor }
+	fMemory{ 0, kMemoryFloor, 0, 0 }
 {
 }
 
@@ -442,6 +444,11 @@ mng_bool Player::Read(mng_ptr buffer, mng_uint32 size, mng_uint32p bytesRead)
 	// the data, and a negative count can never match what was asked for.
 	ssize_t result = fInput.Read(buffer, size);
 	*bytesRead = (mng_uint32)result;
+	if (result > 0) {
+		fMemory.bytesRead += (uint64)result;
+		fMemory.budget = MemoryBudgetFor(fMemory.canvasBytes,
+			fMemory.bytesRead);
+	}
 	if (result > 0 && fLoop.found) {
 		off_t reached = position + result;
 		if (!fLoopEntered && reached >= fLoop.bodyStart) {
@@ -485,7 +492,8 @@ mng_bool Player::TakeHeader(mng_uint32 width, mng_uint32 height)
 	fResult.width = width;
 	fResult.height = height;
 	fResult.peakCanvases = 1;
-	fMemory.budget = MemoryBudgetFor((uint64)width * height * 4);
+	fMemory.canvasBytes = (uint64)width * height * 4;
+	fMemory.budget = MemoryBudgetFor(fMemory.canvasBytes, fMemory.bytesRead);
 	return MNG_TRUE;
 }
 

@@ -3,6 +3,7 @@
 // an animation becomes, and what it refuses.
 
 #include "AddOnState.h"
+#include "DecodingJob.h"
 #include "testing/BareDecoder.h"
 #include "testing/Paths.h"
 #include "fixtures/Reference.h"
@@ -352,6 +353,29 @@ TEST(Translate, TheLargestCanvasDecodesWhole)
 			EXPECT_EQ(pixel[3], 255);
 		}
 	}
+}
+
+// libmng keeps every frame it shows, to replay it: 120 solid frames of
+// 512 x 512, from a stream of some 230 KB, hold some 90 MB while Identify
+// reads them, twice what the canvas alone would allow. What the stream
+// carries may be held: neither call meets a budget.
+TEST(Translate, ALongAnimationKeepsEveryFrameItCarries)
+{
+	Bytes stream = AnimatedMNG(512, 512, 120, 10);
+	ScopedSettings settings(false);
+	DecodingProbe probe = {};
+	SetDecodingProbe(&probe);
+	{
+		BMemoryIO source(stream.data(), stream.size());
+		translator_info info;
+		EXPECT_EQ(Identify(&source, NULL, NULL, &info, 0), B_OK);
+	}
+	EXPECT_FALSE(probe.memoryRefused || probe.workRefused);
+	EXPECT_GT(probe.peakHeld, MemoryBudgetFor(512 * 512 * 4, 0));
+	Translation result = TranslateBytes(stream);
+	SetDecodingProbe(NULL);
+	ExpectCanvas(result, 512, 512);
+	EXPECT_FALSE(probe.memoryRefused || probe.workRefused);
 }
 
 TEST(Translate, PNGPixelsAgreeWithLibpng)
