@@ -48,16 +48,16 @@ const uint64 kMaxPlaybackTime = 24ULL * 60 * 60 * 1000;
 // pixels of the canvas rows it is handed, each row counting as at least
 // kMinPlaybackRowWork; and at each wait, the comparison of the canvas with
 // the frame on show, one pixel of work for kComparedPixelsPerWork pixels of
-// the canvas, and at least kMinPlaybackRowWork. That is ten repaints of
-// libmng's largest canvas, or some 8,500 waits that repaint one pixel of
-// an unchanged canvas of 1000 x 1000 pixels and half a million on a small
-// one: a few seconds either way (1000 repaints of 1000 x 1000 pixels take
+// the canvas, and at least kMinPlaybackRowWork. That is two and a half
+// repaints of libmng's largest canvas, or some 2,100 waits that repaint one
+// pixel of an unchanged canvas of 1000 x 1000 pixels and 130,000 on a small
+// one: a second or so either way (1000 repaints of 1000 x 1000 pixels take
 // about 5 s here, 8,500 such waits about 1 s). A stream that paints on and
 // on without asking for time (frames without delays in a loop), or that
 // asks for short waits and shows nothing new (1 ms waits would reach the
 // play-time ceiling only after 86.4 million of them, hours on a large
-// canvas), is stopped there.
-const uint64 kMaxPlaybackWork = 1ULL << 30;
+// canvas), is stopped there. No frame of the corpus comes near it.
+const uint64 kMaxPlaybackWork = 1ULL << 28;
 const uint64 kMinPlaybackRowWork = 1024;
 const uint64 kComparedPixelsPerWork = 8;
 
