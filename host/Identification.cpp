@@ -6,13 +6,59 @@
 #include "Conversion.h"
 #include "DataOutput.h"
 
+#include <Control.h>
+#include <Message.h>
+#include <Rect.h>
+#include <View.h>
+
 #include <stdio.h>
+#include <string.h>
 
 #include <atomic>
 
 namespace {
 
 std::atomic<bool> sPNGHintGiven(false);
+const Roster* sRefusalRoster = NULL;
+
+const char kPNGOptionLabel[] = "Handle PNG files also?";
+
+// Looks for the PNG option's check box among view and its children.
+void FindPNGOption(BView* view, bool* found, bool* on)
+{
+	BControl* control = dynamic_cast<BControl*>(view);
+	if (control != NULL && control->Label() != NULL
+		&& strcmp(control->Label(), kPNGOptionLabel) == 0) {
+		*found = true;
+		if (control->Value() != 0)
+			*on = true;
+	}
+	for (int32 i = 0; i < view->CountChildren(); i++)
+		FindPNGOption(view->ChildAt(i), found, on);
+}
+
+// Whether the hint applies: the panels the add-ons make show the option as
+// it stands, and it is off in every one that has it.
+bool PNGReadingIsOff()
+{
+	if (sRefusalRoster == NULL)
+		return true;
+	bool found = false;
+	bool on = false;
+	for (const Roster::Member& member : sRefusalRoster->Members()) {
+		translator_make_config_func makeConfig = member.image->MakeConfig();
+		if (makeConfig == NULL)
+			continue;
+		BMessage extension;
+		BView* view = NULL;
+		BRect extent;
+		if (makeConfig(&extension, &view, &extent) != B_OK || view == NULL)
+			continue;
+		FindPNGOption(view, &found, &on);
+		delete view;
+	}
+	return found && !on;
+}
 
 std::string Version(int32 version)
 {
@@ -66,12 +112,19 @@ std::string Refusal(const std::string& file, Input* input)
 {
 	std::string line = "translate: " + file + ": no translator accepts this"
 		" file";
-	if (input->IsPNG() && !sPNGHintGiven.exchange(true)) {
+	// Only the first refused PNG file asks: the option does not change
+	// during a run.
+	if (input->IsPNG() && !sPNGHintGiven.exchange(true) && PNGReadingIsOff()) {
 		line += "\ntranslate: PNG files are read only when the option"
 			" \"Handle PNG files also?\" is on; turn it on with"
 			" 'translate --config'";
 	}
 	return line;
+}
+
+void SetRefusalRoster(const Roster* roster)
+{
+	sRefusalRoster = roster;
 }
 
 std::string ChoiceLine(const std::string& file, const Roster::Member& chosen,

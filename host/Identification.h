@@ -20,10 +20,18 @@
 int IdentifyFiles(const Roster& roster, const std::vector<std::string>& files,
 	bool verbose);
 
-// The line for an input no add-on accepts. For a PNG file it is followed,
-// the first time in the run, by a line saying how to turn PNG reading on:
-// the add-on only answers that it does not translate the file.
+// The line for an input no add-on accepts. For a PNG file refused while
+// PNG reading is off it is followed, the first time in the run, by a line
+// saying how to turn it on: the add-on only answers that it does not
+// translate the file.
 std::string Refusal(const std::string& file, Input* input);
+
+// Lets Refusal ask the roster's add-ons whether reading PNG files is off:
+// the hint is given only when some add-on's panel has the check box
+// "Handle PNG files also?" and none has it on, so that a damaged PNG file
+// refused with the option on brings no advice to turn it on. Without a
+// roster the hint is always given.
+void SetRefusalRoster(const Roster* roster);
 
 // One line on the add-on chosen for file and its answer, and the input's
 // size in bytes.

@@ -285,6 +285,7 @@ int main(int argc, char** argv)
 	Roster roster;
 	if (!LoadRoster(options, needs, &roster))
 		return options.command == kCommandVersion ? 0 : 1;
+	SetRefusalRoster(&roster);
 
 	switch (options.command) {
 		case kCommandVersion:

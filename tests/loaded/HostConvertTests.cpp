@@ -514,6 +514,33 @@ TEST(HostConvert, RefusalsWriteNothing)
 	}
 }
 
+// The hint is for a PNG file refused because the option is off: a damaged
+// one refused with the option on is told as refused, without it.
+TEST(HostConvert, ADamagedPNGWithTheOptionOnBringsNoHint)
+{
+	TemporaryDirectory files;
+	std::string input = files.Child("damaged.png");
+	Bytes whole = OpaquePNG(8, 8);
+	WriteFile(input, Truncated(whole, whole.size() - 20));
+	for (bool on : { true, false }) {
+		SCOPED_TRACE(on ? "on" : "off");
+		OptionHome option(on);
+		for (const std::vector<std::string>& arguments :
+				{ std::vector<std::string>{ "--identify", input },
+				  std::vector<std::string>{ input, files.Child("out.png") } }) {
+			SCOPED_TRACE(arguments.front());
+			ProgramOutcome outcome = Host(arguments, option.Variables());
+			EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
+			EXPECT_NE(outcome.errors.find("translate: " + input
+				+ ": no translator accepts this file\n"), std::string::npos)
+				<< outcome.errors;
+			EXPECT_EQ(outcome.errors.find(kPNGHint) != std::string::npos, !on)
+				<< outcome.errors;
+		}
+	}
+	EXPECT_EQ(DirectoryListing(files.Path()), "damaged.png");
+}
+
 TEST(HostConvert, CompressionLevelsKeepThePixels)
 {
 	TemporaryDirectory files;
