@@ -18,16 +18,6 @@ enum {
 	kBlendSource = 0
 };
 
-typedef std::vector<std::vector<uint8>> Pieces;
-
-size_t TotalLength(const Pieces& pieces)
-{
-	size_t total = 0;
-	for (const std::vector<uint8>& piece : pieces)
-		total += piece.size();
-	return total;
-}
-
 // The rectangle of the frame's canvas as a picture of its own.
 BitmapStream Part(const Frame& frame, const PlaybackRect& rect)
 {

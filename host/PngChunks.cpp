@@ -105,3 +105,11 @@ bool WritePngHead(int32 width, int32 height, const PngForm& form,
 	}
 	return transparency.empty() || writer->Chunk("tRNS", transparency);
 }
+
+size_t TotalLength(const Pieces& pieces)
+{
+	size_t total = 0;
+	for (const std::vector<uint8>& piece : pieces)
+		total += piece.size();
+	return total;
+}

@@ -40,6 +40,11 @@ private:
 			status_t		fStatus;
 };
 
+// Compressed data held in memory in the pieces it came in, and their
+// length together.
+typedef std::vector<std::vector<uint8>> Pieces;
+size_t TotalLength(const Pieces& pieces);
+
 // The most data the host puts in one chunk (PNG allows 2^31 - 1).
 const size_t kMaxPngChunkData = 1 << 30;
 

@@ -46,16 +46,6 @@ std::vector<DeflateSettings> Tries(const PngForm& form,
 	return tries;
 }
 
-typedef std::vector<std::vector<uint8>> Pieces;
-
-size_t TotalLength(const Pieces& pieces)
-{
-	size_t total = 0;
-	for (const std::vector<uint8>& piece : pieces)
-		total += piece.size();
-	return total;
-}
-
 }	// namespace
 
 
