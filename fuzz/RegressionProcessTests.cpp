@@ -34,8 +34,6 @@ class RegressionProcess : public testing::TestWithParam<Regression> {
 TEST_P(RegressionProcess, NeitherCrashesNorHangs)
 {
 	const Regression& regression = GetParam();
-	if (regression.target != kImageTargets)
-		GTEST_SKIP() << "not an image";
 	TemporaryDirectory directory;
 	ASSERT_FALSE(directory.Path().empty());
 	std::string input = directory.Child("input.mng");
@@ -87,7 +85,7 @@ TEST_P(RegressionProcess, NeitherCrashesNorHangs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RegressionProcess,
-	testing::ValuesIn(Regressions()),
+	testing::ValuesIn(ImageRegressions()),
 	[](const testing::TestParamInfo<Regression>& info) {
 		return std::string(info.param.name);
 	});

@@ -582,6 +582,20 @@ const std::vector<Regression>& Regressions()
 }
 
 
+const std::vector<Regression>& ImageRegressions()
+{
+	static const std::vector<Regression> table = [] {
+		std::vector<Regression> images;
+		for (const Regression& regression : Regressions()) {
+			if (regression.target == kImageTargets)
+				images.push_back(regression);
+		}
+		return images;
+	}();
+	return table;
+}
+
+
 std::string RegressionPath(const char* file)
 {
 	return std::string(KAVIRON_FUZZ_REGRESSIONS_DIR) + "/" + file;

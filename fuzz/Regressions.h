@@ -34,6 +34,9 @@ inline void PrintTo(const Regression& regression, std::ostream* out)
 
 // The table, in its order.
 const std::vector<Regression>& Regressions();
+// Its image rows only, in the same order: what the playback and the host
+// can be given.
+const std::vector<Regression>& ImageRegressions();
 
 // The row's input: built, or read from its file (empty when the file
 // cannot be read).

@@ -44,11 +44,9 @@ bool WriteAll(const std::filesystem::path& directory,
 std::vector<NamedInput> RegressionInputs()
 {
 	std::vector<NamedInput> inputs;
-	for (const Regression& regression : Regressions()) {
-		if (regression.target == kImageTargets) {
-			inputs.push_back(NamedInput{ std::string(regression.name) + ".mng",
-				RegressionInput(regression) });
-		}
+	for (const Regression& regression : ImageRegressions()) {
+		inputs.push_back(NamedInput{ std::string(regression.name) + ".mng",
+			RegressionInput(regression) });
 	}
 	return inputs;
 }

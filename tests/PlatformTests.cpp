@@ -150,9 +150,6 @@ TEST(BBitmap, RefusesBoundsThatWrapAreNotNumbersOrPassAnInt32ByteCount)
 // refused by the arithmetic gives B_BAD_VALUE. Nothing large is allocated.
 TEST(BBitmap, SizesJustInsideTheLimitAreOnlyRefusedForWantOfMemory)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-	GTEST_SKIP() << "the sanitizers' allocators abort instead of failing";
-#endif
 	struct LimitCase {
 		const char* what;
 		BRect bounds;

@@ -57,8 +57,6 @@ class PlaybackRegression : public testing::TestWithParam<Regression> {
 TEST_P(PlaybackRegression, EndsBounded)
 {
 	const Regression& regression = GetParam();
-	if (regression.target != kImageTargets)
-		GTEST_SKIP() << "not an image";
 	ProgramOutcome outcome = RunInChild([&] {
 		return CheckPlayback(regression);
 	}, kTimeLimit);
@@ -67,7 +65,7 @@ TEST_P(PlaybackRegression, EndsBounded)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PlaybackRegression,
-	testing::ValuesIn(Regressions()),
+	testing::ValuesIn(ImageRegressions()),
 	[](const testing::TestParamInfo<Regression>& info) {
 		return std::string(info.param.name);
 	});
