@@ -6,6 +6,7 @@
 #include "testing/Paths.h"
 #include "fixtures/Process.h"
 #include "fixtures/TemporaryDirectory.h"
+#include "InstalledForEveryone.h"
 
 #include <CheckBox.h>
 #include <DataIO.h>
@@ -619,9 +620,11 @@ TEST(HostConfig, SaysWhenTheSettingCouldNotBeSaved)
 	ASSERT_EQ(Shell("mkdir " + Quoted(settings)), 0);
 	ASSERT_EQ(chmod(directory.Path().c_str(), 0755), 0);
 	bool asNobody = geteuid() == 0;
+	std::string host = BuildPath("translate");
 	if (asNobody) {
-		std::string why = WhyNobodyCannotRun(BuildPath("translate"));
-		if (!why.empty())
+		std::string why;
+		host = HostForNobody(&why);
+		if (host.empty())
 			GTEST_SKIP() << why;
 	}
 	ASSERT_EQ(chmod(settings.c_str(), 0555), 0);
@@ -631,12 +634,12 @@ TEST(HostConfig, SaysWhenTheSettingCouldNotBeSaved)
 		ProgramRun run;
 		run.arguments = { "--config" };
 		if (asNobody)
-			run.arguments = AsNobody(BuildPath("translate"), run.arguments);
+			run.arguments = AsNobody(host, run.arguments);
 		run.environment = { { "HOME", directory.Path().c_str() },
 			{ "XDG_CONFIG_HOME", settings.c_str() } };
 		run.input = keys;
 		ProgramOutcome outcome = RunProgram(asNobody ? std::string(kRunUser)
-			: BuildPath("translate"), run);
+			: host, run);
 		// Only a choice that differs from what was there can be lost.
 		if (std::string(keys) == " q") {
 			EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();

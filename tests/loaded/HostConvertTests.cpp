@@ -9,6 +9,7 @@
 #include "fixtures/Reference.h"
 #include "testing/Streams.h"
 #include "fixtures/TemporaryDirectory.h"
+#include "InstalledForEveryone.h"
 
 #include <gtest/gtest.h>
 
@@ -846,15 +847,17 @@ TEST_F(HostBatch, JobCountDoesNotChangeTheFiles)
 // the test's own user when not root, else nobody.
 TEST(HostFailure, UnwritableDirectoryLeavesNothing)
 {
+	std::string nobodysHost;
 	if (geteuid() == 0) {
-		std::string why = WhyNobodyCannotRun(Translate());
-		if (!why.empty())
+		std::string why;
+		nobodysHost = HostForNobody(&why);
+		if (nobodysHost.empty())
 			GTEST_SKIP() << why;
 	}
 	auto host = [&](const std::vector<std::string>& arguments) {
-		if (geteuid() != 0)
+		if (nobodysHost.empty())
 			return Host(arguments);
-		return RunProgram(kRunUser, AsNobody(Translate(), arguments));
+		return RunProgram(kRunUser, AsNobody(nobodysHost, arguments));
 	};
 
 	TemporaryDirectory files;

@@ -8,6 +8,7 @@
 #include "testing/Paths.h"
 #include "fixtures/Process.h"
 #include "fixtures/TemporaryDirectory.h"
+#include "InstalledForEveryone.h"
 #include "testing/Streams.h"
 
 #include <gtest/gtest.h>
@@ -276,12 +277,13 @@ TEST(HostOutput, AFileTheUserCannotWriteIsRefused)
 		EXPECT_EQ(info.st_mode & 07777, 0444u);
 
 		ASSERT_TRUE(WriteWholeFile(output, "old"));
-		std::string why = WhyNobodyCannotRun(Translate());
-		if (!why.empty())
+		std::string why;
+		std::string host = HostForNobody(&why);
+		if (host.empty())
 			GTEST_SKIP() << why;
 		ASSERT_EQ(chmod(files.Path().c_str(), 0777), 0);
 		ASSERT_EQ(chmod(input.c_str(), 0644), 0);
-		outcome = RunProgram(kRunUser, AsNobody(Translate(),
+		outcome = RunProgram(kRunUser, AsNobody(host,
 			{ "--format", "png", input, output }));
 	} else {
 		outcome = Convert(input, output, "png");

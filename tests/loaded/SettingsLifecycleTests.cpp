@@ -9,6 +9,7 @@
 #include "fixtures/Process.h"
 #include "testing/Streams.h"
 #include "fixtures/TemporaryDirectory.h"
+#include "InstalledForEveryone.h"
 
 #include <Message.h>
 #include <Rect.h>
@@ -61,6 +62,8 @@ struct Cycle {
 	int toggles = 0;
 	// As root, run the child as kOtherUser, to whom the test gave the home.
 	bool asOtherUser = false;
+	// The add-on the child loads: the other user's from a tree it can reach.
+	std::string addOn = BuildPath("Kaviron.so");
 };
 
 // Loads the add-on, toggles the option, unloads it; only in the child,
@@ -72,7 +75,7 @@ int RunChild(const std::string& home, const Cycle& cycle)
 	setenv("HOME", home.c_str(), 1);
 	unsetenv("XDG_CONFIG_HOME");
 
-	std::string addOn = BuildPath("Kaviron.so");
+	const std::string& addOn = cycle.addOn;
 	void* image = dlopen(addOn.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (image == NULL)
 		return kChildNoAddOn;
@@ -248,14 +251,16 @@ TEST_F(SettingsHome, UnwritableDirectoryKeepsTheOldFile)
 	cycle.toggles = 1;
 	// Root writes anywhere: the child runs as the owner of the home.
 	cycle.asOtherUser = geteuid() == 0;
-	if (cycle.asOtherUser)
+	if (cycle.asOtherUser) {
 		GiveHomeToOtherUser();
+		std::string failure;
+		std::string tree = InstalledForEveryone(&failure);
+		ASSERT_FALSE(tree.empty()) << failure;
+		cycle.addOn = tree + kInstalledAddOn;
+	}
 	ASSERT_EQ(chmod(fConfig.c_str(), 0555), 0);
 
-	int code = LoadAndUnload(fHome.Path(), cycle);
-	if (code == kChildNoAddOn && cycle.asOtherUser)
-		GTEST_SKIP() << "the other user cannot read " << BuildPath("Kaviron.so");
-	EXPECT_CHILD_DONE(code);
+	EXPECT_CHILD_DONE(LoadAndUnload(fHome.Path(), cycle));
 
 	FileState after = StateOf(fSettings);
 	EXPECT_EQ(after.content, "handlePNG = 0\n");
