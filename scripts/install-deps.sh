@@ -17,6 +17,8 @@ packages=(
   libgtest-dev                  # the tests
   libbenchmark-dev              # the benchmarks
   tmux                          # the terminal tests drive real terminals
+  locales                       # the settings' test compiles a locale whose
+                                # decimal sign is a comma
   python3-pil                   # animated PNGs read back by a reader of their own
 )
 
