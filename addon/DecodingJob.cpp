@@ -4,12 +4,6 @@
 
 #include <Autolock.h>
 
-#include <stdint.h>
-#include <stdlib.h>
-#include <string.h>
-
-#include <cstddef>
-
 #include <new>
 
 namespace {
@@ -51,11 +45,7 @@ void SetBudgets(MNGUserData* data)
 
 
 // The decoder's memory, counted against the job's budgets. Refusing is
-// libmng's "memory exhausted": the decode ends with an error. Each block
-// carries its size in front of it, since libmng hands zlib's blocks back
-// with a size of 1.
-
-const size_t kBlockHeader = alignof(std::max_align_t);
+// libmng's "memory exhausted": the decode ends with an error.
 
 mng_ptr myalloc(mng_size_t size)
 {
@@ -76,29 +66,19 @@ mng_ptr myalloc(mng_size_t size)
 			return NULL;
 		}
 	}
-	if (size > SIZE_MAX - kBlockHeader)
-		return NULL;
-	uint8* block = static_cast<uint8*>(calloc(1, size + kBlockHeader));
-	if (block == NULL)
-		return NULL;
-	memcpy(block, &size, sizeof(size));
-	if (data != NULL) {
+	mng_ptr block = AllocateSizedBlock(size);
+	if (block != NULL && data != NULL) {
 		data->held += size;
 		Spend(data, size);
 		if (t_probe != NULL && data->held > t_probe->peakHeld)
 			t_probe->peakHeld = data->held;
 	}
-	return block + kBlockHeader;
+	return block;
 }
 
 void myfree(mng_ptr pointer, mng_size_t)
 {
-	if (pointer == NULL)
-		return;
-	uint8* block = static_cast<uint8*>(pointer) - kBlockHeader;
-	mng_size_t size;
-	memcpy(&size, block, sizeof(size));
-	free(block);
+	size_t size = FreeSizedBlock(pointer);
 	MNGUserData* data = t_current_job;
 	if (data != NULL)
 		data->held -= size < data->held ? size : data->held;

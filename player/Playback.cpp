@@ -16,7 +16,6 @@
 #include <libmng.h>
 
 #include <algorithm>
-#include <cstddef>
 
 namespace {
 
@@ -33,37 +32,25 @@ struct PlaybackMemory {
 // find their playback by.
 thread_local bool g_refuse_memory = false;
 // What libmng holds for the playback of this thread, against the add-on's
-// memory budget for the same canvas. Each block carries its size, since
-// libmng hands zlib's blocks back with a size of 1.
+// memory budget for the same canvas.
 thread_local PlaybackMemory* g_memory = NULL;
-
-const size_t kBlockHeader = alignof(std::max_align_t);
 
 mng_ptr PlaybackAlloc(mng_size_t size)
 {
 	PlaybackMemory* memory = g_memory;
-	if (g_refuse_memory || size > SIZE_MAX - kBlockHeader
-		|| (memory != NULL && (memory->held > memory->budget
+	if (g_refuse_memory || (memory != NULL && (memory->held > memory->budget
 			|| size > memory->budget - memory->held))) {
 		return MNG_NULL;
 	}
-	uint8* block = static_cast<uint8*>(calloc(1, size + kBlockHeader));
-	if (block == NULL)
-		return MNG_NULL;
-	memcpy(block, &size, sizeof(size));
-	if (memory != NULL)
+	mng_ptr block = AllocateSizedBlock(size);
+	if (block != NULL && memory != NULL)
 		memory->held += size;
-	return block + kBlockHeader;
+	return block;
 }
 
 void PlaybackFree(mng_ptr pointer, mng_size_t)
 {
-	if (pointer == NULL)
-		return;
-	uint8* block = static_cast<uint8*>(pointer) - kBlockHeader;
-	mng_size_t size;
-	memcpy(&size, block, sizeof(size));
-	free(block);
+	size_t size = FreeSizedBlock(pointer);
 	PlaybackMemory* memory = g_memory;
 	if (memory != NULL)
 		memory->held -= size < memory->held ? size : memory->held;
