@@ -19,11 +19,6 @@
 
 namespace {
 
-std::string Line(const std::string& file, const std::string& what)
-{
-	return "translate: " + file + ": " + what;
-}
-
 // Why the playback did not go through the whole animation; empty when it
 // did.
 std::string CutShort(const PlaybackResult& result)
@@ -121,7 +116,7 @@ std::string ExportFrames(const std::string& input,
 	Input reader;
 	status_t status = reader.Open(input);
 	if (status != B_OK)
-		return Line(input, "cannot read: " + StatusText(status));
+		return ReportLine(input, "cannot read: " + StatusText(status));
 	std::string name = FramesName(input);
 	// "frames/" names its files frames/NAME-0001.png.
 	std::string folder = directory;
@@ -140,20 +135,21 @@ std::string ExportFrames(const std::string& input,
 		OutputFile file;
 		status_t opened = file.Open(path);
 		if (opened != B_OK) {
-			failure = Line(path, "cannot write: " + StatusText(opened));
+			failure = ReportLine(path, "cannot write: " + StatusText(opened));
 			return false;
 		}
 		std::string error;
 		status_t writeStatus = B_OK;
 		if (!WritePng(stream, &file.File(), &error, &writeStatus, settings)) {
-			failure = Line(path, writeStatus != B_OK
+			failure = ReportLine(path, writeStatus != B_OK
 				? "cannot write: " + StatusText(writeStatus)
 				: "cannot encode the PNG: " + error);
 			return false;
 		}
 		status_t committed = file.Commit();
 		if (committed != B_OK) {
-			failure = Line(path, "cannot write: " + StatusText(committed));
+			failure = ReportLine(path,
+				"cannot write: " + StatusText(committed));
 			return false;
 		}
 		durations.push_back(frame.duration);
@@ -162,7 +158,7 @@ std::string ExportFrames(const std::string& input,
 	if (!failure.empty())
 		return failure;
 	if (result.end == kPlaybackRefused) {
-		return Line(input, "the playback cannot play it"
+		return ReportLine(input, "the playback cannot play it"
 			+ (result.error.empty() ? "" : ": " + result.error));
 	}
 
@@ -176,7 +172,7 @@ std::string ExportFrames(const std::string& input,
 				continue;
 			status = BEntry(from.c_str()).Rename(to.c_str(), true);
 			if (status != B_OK)
-				return Line(to, "cannot write: " + StatusText(status));
+				return ReportLine(to, "cannot write: " + StatusText(status));
 		}
 	}
 
@@ -195,15 +191,16 @@ std::string ExportFrames(const std::string& input,
 			status = tableFile.Commit();
 	}
 	if (status != B_OK)
-		return Line(tablePath, "cannot write: " + StatusText(status));
+		return ReportLine(tablePath, "cannot write: " + StatusText(status));
 
 	if (done != NULL) {
-		*done = FrameCount(frames) + " of " + Dimensions(result.width, result.height) + " in "
-			+ prefix + "*.png, listed in " + tablePath;
+		*done = FrameCount(frames) + " of "
+			+ Dimensions(result.width, result.height) + " in " + prefix
+			+ "*.png, listed in " + tablePath;
 	}
 	std::string cut = CutShort(result);
 	if (!cut.empty()) {
-		return Line(input, cut + "; written: the " + FrameCount(frames)
+		return ReportLine(input, cut + "; written: the " + FrameCount(frames)
 			+ " played before that");
 	}
 	return "";
@@ -215,37 +212,36 @@ std::string ConvertAnimation(const Conversion& conversion, std::string* done,
 	const std::string& input = conversion.input;
 	const std::string& output = conversion.output;
 	bool toStandardOutput = output == "-";
-	if (!toStandardOutput && input != "-" && SameFile(input, output))
-		return Line(output, "is the input file; it is never replaced");
-
 	Input reader;
-	status_t status = reader.Open(input);
-	if (status != B_OK)
-		return Line(input, "cannot read: " + StatusText(status));
+	std::string failure = OpenInput(conversion, &reader);
+	if (!failure.empty())
+		return failure;
 
+	status_t status;
 	OutputFile file;
 	PictureStream standardOutput;
 	BDataIO* destination = &standardOutput;
 	if (!toStandardOutput) {
 		status = file.Open(output);
 		if (status != B_OK)
-			return Line(output, "cannot write: " + StatusText(status));
+			return ReportLine(output, "cannot write: " + StatusText(status));
 		destination = &file.File();
 	}
 
 	ApngOutcome outcome;
 	if (!WriteApng(reader.Stream(), destination, conversion.png, &outcome)) {
 		if (outcome.writeStatus != B_OK)
-			return Line(output, "cannot write: "
+			return ReportLine(output, "cannot write: "
 				+ StatusText(outcome.writeStatus));
 		if (outcome.playback.end == kPlaybackRefused)
-			return Line(input, "the playback cannot play it: " + outcome.error);
-		return Line(output, outcome.error);
+			return ReportLine(input,
+				"the playback cannot play it: " + outcome.error);
+		return ReportLine(output, outcome.error);
 	}
 	if (!toStandardOutput) {
 		status = file.Commit();
 		if (status != B_OK)
-			return Line(output, "cannot write: " + StatusText(status));
+			return ReportLine(output, "cannot write: " + StatusText(status));
 	}
 
 	const PlaybackResult& played = outcome.playback;
@@ -255,13 +251,14 @@ std::string ConvertAnimation(const Conversion& conversion, std::string* done,
 			+ Plays(played.plays) + ")";
 	}
 	if (detail != NULL) {
-		*detail = Line(input, std::to_string((long long)reader.Stream()->Seek(0,
-			SEEK_END)) + " bytes, played by the host: "
-			+ std::to_string(played.playTime) + " ms");
+		off_t size = reader.Stream()->Seek(0, SEEK_END);
+		*detail = ReportLine(input, std::to_string((long long)size)
+			+ " bytes, played by the host: " + std::to_string(played.playTime)
+			+ " ms");
 	}
 	std::string cut = CutShort(played);
 	if (!cut.empty()) {
-		return Line(input, cut + "; " + output + " holds the "
+		return ReportLine(input, cut + "; " + output + " holds the "
 			+ FrameCount(played.frames) + " played before that");
 	}
 	return "";

@@ -328,11 +328,6 @@ private:
 	Gate* fGate;
 };
 
-std::string Line(const std::string& file, const std::string& what)
-{
-	return "translate: " + file + ": " + what;
-}
-
 std::string Dimensions(const BitmapStream& stream)
 {
 	return std::to_string(stream.width) + " x " + std::to_string(stream.height);
@@ -389,6 +384,25 @@ bool SameFile(const std::string& a, const std::string& b)
 		&& first == second;
 }
 
+std::string ReportLine(const std::string& file, const std::string& what)
+{
+	return "translate: " + file + ": " + what;
+}
+
+std::string OpenInput(const Conversion& conversion, Input* reader)
+{
+	if (conversion.output != "-" && conversion.input != "-"
+		&& SameFile(conversion.input, conversion.output)) {
+		return ReportLine(conversion.output,
+			"is the input file; it is never replaced");
+	}
+	status_t status = reader->Open(conversion.input);
+	if (status != B_OK)
+		return ReportLine(conversion.input,
+			"cannot read: " + StatusText(status));
+	return std::string();
+}
+
 translator_info InfoOf(const translation_format& format)
 {
 	translator_info info = {};
@@ -422,17 +436,14 @@ std::string ConvertWith(const Chooser& choose, const Choice& presumed,
 	const std::string& input = conversion.input;
 	const std::string& output = conversion.output;
 	bool toStandardOutput = output == "-";
-	if (!toStandardOutput && input != "-" && SameFile(input, output))
-		return Line(output, "is the input file; it is never replaced");
-
 	Input reader;
-	status_t openStatus = reader.Open(input);
-	if (openStatus != B_OK)
-		return Line(input, "cannot read: " + StatusText(openStatus));
+	std::string failure = OpenInput(conversion, &reader);
+	if (!failure.empty())
+		return failure;
 	Input identifyReader;
-	openStatus = identifyReader.Open(input);
+	status_t openStatus = identifyReader.Open(input);
 	if (openStatus != B_OK)
-		return Line(input, "cannot read: " + StatusText(openStatus));
+		return ReportLine(input, "cannot read: " + StatusText(openStatus));
 	BPositionIO* source = reader.Stream();
 
 	// Translate starts once Identify has taken the signature and the
@@ -457,7 +468,7 @@ std::string ConvertWith(const Chooser& choose, const Choice& presumed,
 		if (status != B_OK) {
 			if (!identification.Accepted())
 				return Refusal(input, &reader);
-			return Line(output, "cannot write: " + StatusText(status));
+			return ReportLine(output, "cannot write: " + StatusText(status));
 		}
 	}
 	// What is written where nothing can be taken back waits for the choice.
@@ -508,52 +519,56 @@ std::string ConvertWith(const Chooser& choose, const Choice& presumed,
 			// went to the file about to be emptied.
 			running = chosen;
 			if (source->Seek(0, SEEK_SET) != 0)
-				return Line(input, "cannot read it a second time");
+				return ReportLine(input, "cannot read it a second time");
 			if (needsFile && !file.IsDirect()) {
 				status_t emptied = file.File().SetSize(0);
 				if (emptied == B_OK && file.File().Seek(0, SEEK_SET) != 0)
 					emptied = B_IO_ERROR;
 				if (emptied != B_OK)
-					return Line(output, "cannot write: " + StatusText(emptied));
+					return ReportLine(output,
+						"cannot write: " + StatusText(emptied));
 			}
 			continue;
 		}
 
 		if (direct && fileOutput.WriteStatus() != B_OK) {
-			return Line(output, "cannot write: "
+			return ReportLine(output, "cannot write: "
 				+ StatusText(fileOutput.WriteStatus()));
 		}
 		if (!direct && outputStatus != B_OK)
-			return Line(output, "cannot write: " + StatusText(outputStatus));
+			return ReportLine(output,
+				"cannot write: " + StatusText(outputStatus));
 		if (!encodeError.empty())
-			return Line(output, "cannot encode the PNG: " + encodeError);
+			return ReportLine(output, "cannot encode the PNG: " + encodeError);
 		if (!direct && picture.Status() == B_NO_MEMORY)
-			return Line(input, StatusText(B_NO_MEMORY));
+			return ReportLine(input, StatusText(B_NO_MEMORY));
 		if (!direct && picture.Status() == B_BAD_DATA)
-			return Line(input, picture.Error());
+			return ReportLine(input, picture.Error());
 		if (status != B_OK)
-			return Line(input, "the translator could not decode it");
+			return ReportLine(input, "the translator could not decode it");
 
 		BitmapStream stream;
 		std::string error;
 		if (!direct) {
 			if (!picture.HasHeader())
-				return Line(input, "the translator wrote no bitmap header");
+				return ReportLine(input,
+					"the translator wrote no bitmap header");
 			if (!picture.IsConsumed()) {
-				return Line(input,
+				return ReportLine(input,
 					"the bitmap stream is shorter than its header says");
 			}
 			stream = picture.Stream();
 		} else if (!ParseBitmapStream(fileOutput.Header(),
 				fileOutput.HeaderLength(), &stream, &error, false)) {
 			// The header as written gives the report its size.
-			return Line(input, "the translator wrote no bitmap stream");
+			return ReportLine(input, "the translator wrote no bitmap stream");
 		}
 
 		if (needsFile) {
 			status = file.Commit();
 			if (status != B_OK)
-				return Line(output, "cannot write: " + StatusText(status));
+				return ReportLine(output,
+					"cannot write: " + StatusText(status));
 		}
 		if (done != NULL)
 			*done = output + " (" + Dimensions(stream) + ")";

@@ -88,4 +88,13 @@ int PictureOutput();
 // Whether the two names lead to one file.
 bool SameFile(const std::string& a, const std::string& b);
 
+class Input;
+
+// One line of the report on a file: "translate: FILE: WHAT".
+std::string ReportLine(const std::string& file, const std::string& what);
+
+// Opens the conversion's input, unless the output would replace it: empty,
+// or the line that says why the conversion cannot go on.
+std::string OpenInput(const Conversion& conversion, Input* reader);
+
 #endif
