@@ -550,7 +550,7 @@ TEST(HostConfig, PrintShowsThePanelOnce)
 	EXPECT_EQ(FileContent(SettingsFile(settings)), kHandWrittenOn);
 }
 
-TEST(HostConfig, KeysFromAPipeClickTheBox)
+TEST(HostConfig, KeysFromAPipeClickTheBoxOrQuit)
 {
 	const struct {
 		const char* name;
@@ -562,6 +562,12 @@ TEST(HostConfig, KeysFromAPipeClickTheBox)
 		{ "q first", "q ", kAbsentFile },
 		{ "tab, a letter, enter", "\tx\n", kSavedOn },
 		{ "carriage return", "\r", kSavedOn },
+		{ "space, Esc at the end", " \x1b", kSavedOn },
+		// Sent together, Esc and a key are Alt and that key: no quit, and
+		// no click either.
+		{ "Alt-Space, then space", "\x1b  ", kSavedOn },
+		{ "Esc, then more keys", "\x1b\x1b  ", kAbsentFile },
+		{ "an arrow key, space, Esc", "\x1b[B \x1b", kSavedOn },
 	};
 	for (const auto& entry : kCases) {
 		SCOPED_TRACE(entry.name);
@@ -571,7 +577,7 @@ TEST(HostConfig, KeysFromAPipeClickTheBox)
 		run.environment = { { "XDG_CONFIG_HOME", directory.Path().c_str() } };
 		run.input = entry.keys;
 		ProgramOutcome outcome = RunProgram(BuildPath("translate"), run);
-		EXPECT_EQ(outcome.ExitCode(), 0);
+		EXPECT_EQ(outcome.ExitCode(), 0) << outcome.Describe();
 		EXPECT_EQ(FileContent(SettingsFile(directory.Path())), entry.saved);
 		EXPECT_NE(outcome.output.find("| [ ] Handle PNG files also?"),
 			std::string::npos);
@@ -782,33 +788,6 @@ TEST(HostConfigTerminal, EscQuitsButArrowKeysDoNot)
 	EXPECT_EQ(terminal.WaitForExit(), 0);
 	EXPECT_TRUE(IsCooked(terminal.Modes())) << terminal.Modes();
 	EXPECT_EQ(FileContent(SettingsFile(settings)), kSavedOn);
-}
-
-TEST(HostConfig, EscFromAPipeQuits)
-{
-	const struct {
-		const char* name;
-		const char* keys;
-		const char* saved;
-	} kCases[] = {
-		{ "space, Esc at the end", " \x1b", kSavedOn },
-		// Sent together, Esc and a key are Alt and that key: no quit, and
-		// no click either.
-		{ "Alt-Space, then space", "\x1b  ", kSavedOn },
-		{ "Esc, then more keys", "\x1b\x1b  ", kAbsentFile },
-		{ "an arrow key, space, Esc", "\x1b[B \x1b", kSavedOn },
-	};
-	for (const auto& entry : kCases) {
-		SCOPED_TRACE(entry.name);
-		TemporaryDirectory directory;
-		ProgramRun run;
-		run.arguments = { "--config" };
-		run.environment = { { "XDG_CONFIG_HOME", directory.Path().c_str() } };
-		run.input = entry.keys;
-		ProgramOutcome outcome = RunProgram(BuildPath("translate"), run);
-		EXPECT_EQ(outcome.ExitCode(), 0) << outcome.Describe();
-		EXPECT_EQ(FileContent(SettingsFile(directory.Path())), entry.saved);
-	}
 }
 
 // A resized terminal shows the panel again at once, without waiting for a
