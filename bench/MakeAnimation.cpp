@@ -7,6 +7,7 @@
 // frames are ImageMagick's too, which gives up on one with FRAM chunks.
 // The same arguments always give the same bytes.
 
+#include "testing/Files.h"
 #include "testing/Streams.h"
 
 #include <math.h>
@@ -56,15 +57,6 @@ uint16_t Paint(uint32_t px, uint32_t py, int c, int frame, int frames,
 	return Clamp(value);
 }
 
-bool WriteFile(const std::string& path, const Bytes& bytes)
-{
-	FILE* file = fopen(path.c_str(), "wb");
-	if (file == NULL)
-		return false;
-	bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-	return fclose(file) == 0 && written;
-}
-
 }	// namespace
 
 
@@ -104,7 +96,7 @@ int main(int argc, char** argv)
 		body = Join({ body, PNGBody(image) });
 	}
 	Bytes mng = MNGStream(header, body);
-	if (!WriteFile(argv[1], mng)) {
+	if (!WriteFileBytes(argv[1], mng)) {
 		perror("kaviron_make_animation");
 		return 1;
 	}

@@ -4,6 +4,7 @@
 // DIR/picture.jng, the same pixels as a JPEG of quality 90. The same
 // arguments always give the same bytes.
 
+#include "testing/Files.h"
 #include "testing/Streams.h"
 
 #include <math.h>
@@ -78,15 +79,6 @@ Colour Paint(uint32_t px, uint32_t py, uint32_t side)
 	return { clamp(r), clamp(g), clamp(b) };
 }
 
-bool WriteFile(const std::string& path, const Bytes& bytes)
-{
-	FILE* file = fopen(path.c_str(), "wb");
-	if (file == NULL)
-		return false;
-	bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-	return fclose(file) == 0 && written;
-}
-
 }	// namespace
 
 
@@ -127,8 +119,8 @@ int main(int argc, char** argv)
 	jng.samples = samples;
 	Bytes jngStream = BuildJNG(jng).stream;
 
-	if (!WriteFile(directory + "/picture.mng", mng)
-		|| !WriteFile(directory + "/picture.jng", jngStream)) {
+	if (!WriteFileBytes(directory + "/picture.mng", mng)
+		|| !WriteFileBytes(directory + "/picture.jng", jngStream)) {
 		perror("kaviron_make_pictures");
 		return 1;
 	}

@@ -6,11 +6,11 @@
 
 #include "Regressions.h"
 #include "Seeds.h"
+#include "testing/Files.h"
 
 #include <stdio.h>
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace {
@@ -27,11 +27,7 @@ bool WriteAll(const std::filesystem::path& directory,
 	}
 	for (const NamedInput& input : inputs) {
 		std::filesystem::path path = directory / input.name;
-		std::ofstream file(path, std::ios::binary | std::ios::trunc);
-		file.write(reinterpret_cast<const char*>(input.data.data()),
-			(std::streamsize)input.data.size());
-		file.close();
-		if (!file) {
+		if (!WriteFileBytes(path.string(), input.data)) {
 			fprintf(stderr, "fuzz-seeds: %s: cannot be written\n",
 				path.c_str());
 			return false;

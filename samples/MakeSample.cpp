@@ -4,6 +4,7 @@
 // sky in eight frames, as an MNG made from scratch with the project's
 // stream builders.
 
+#include "testing/Files.h"
 #include "testing/Streams.h"
 
 #include <math.h>
@@ -60,10 +61,8 @@ int main(int argc, char** argv)
 		PutBytes(body, PNGBody(Frame(frame)));
 	Bytes stream = MNGStream(header, body);
 
-	FILE* file = fopen(argv[1], "wb");
-	if (file == NULL || fwrite(stream.data(), 1, stream.size(), file)
-			!= stream.size() || fclose(file) != 0) {
-		perror(argv[1]);
+	if (!WriteFileBytes(argv[1], stream)) {
+		fprintf(stderr, "make-sample: %s: cannot be written\n", argv[1]);
 		return 1;
 	}
 	return 0;
