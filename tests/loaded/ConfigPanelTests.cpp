@@ -71,14 +71,6 @@ std::string SettingsFile(const std::string& directory)
 	return directory + "/Kaviron_settings";
 }
 
-std::string Quoted(const std::string& text)
-{
-	std::string quoted = "'";
-	for (char c : text)
-		quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-	return quoted + "'";
-}
-
 // Runs a shell command line: its exit status, or -1 when it did not exit.
 int Shell(const std::string& command)
 {
@@ -233,19 +225,20 @@ public:
 		const std::string& settingsDirectory)
 		:
 		fDirectory(directory.Path()),
-		fTmux("tmux -f /dev/null -S " + Quoted(directory.Child("tmux.socket")))
+		fTmux("tmux -f /dev/null -S "
+			+ ShellQuoted(directory.Child("tmux.socket")))
 	{
 		// No core file from the signals that would leave one.
 		std::string script = "ulimit -c 0\n"
-			"sh -c 'echo $$ > " + Quoted(Child("pid"))
-			+ "; exec env XDG_CONFIG_HOME=" + Quoted(settingsDirectory) + " "
-			+ Quoted(BuildPath("translate")) + " --config'\n"
+			"sh -c 'echo $$ > " + ShellQuoted(Child("pid"))
+			+ "; exec env XDG_CONFIG_HOME=" + ShellQuoted(settingsDirectory)
+			+ " " + ShellQuoted(BuildPath("translate")) + " --config'\n"
 			"code=$?\n"
-			"stty -a > " + Quoted(Child("stty")) + "\n"
-			"echo $code > " + Quoted(Child("status")) + "\n";
+			"stty -a > " + ShellQuoted(Child("stty")) + "\n"
+			"echo $code > " + ShellQuoted(Child("status")) + "\n";
 		WriteWholeFile(Child("run.sh"), script);
 		fStarted = Shell(fTmux + " new-session -d -x 80 -y 24 "
-			+ Quoted("sh " + Quoted(Child("run.sh")))) == 0;
+			+ ShellQuoted("sh " + ShellQuoted(Child("run.sh")))) == 0;
 	}
 
 	~TerminalPanel()
@@ -258,7 +251,7 @@ public:
 	std::string Screen() const
 	{
 		std::string screen;
-		Shell(fTmux + " capture-pane -p > " + Quoted(Child("screen")));
+		Shell(fTmux + " capture-pane -p > " + ShellQuoted(Child("screen")));
 		ReadWholeFile(Child("screen"), &screen);
 		return screen;
 	}
@@ -288,7 +281,7 @@ public:
 	{
 		std::string terminal;
 		Shell(fTmux + " display-message -p '#{pane_tty}' > "
-			+ Quoted(Child("tty")));
+			+ ShellQuoted(Child("tty")));
 		if (!ReadWholeFile(Child("tty"), &terminal) || terminal.empty())
 			return false;
 		terminal.erase(terminal.find_last_not_of("\n") + 1);
@@ -529,7 +522,7 @@ TEST(HostConfig, PrintShowsThePanelOnce)
 {
 	TemporaryDirectory directory;
 	std::string settings = directory.Child("settings");
-	ASSERT_EQ(Shell("mkdir " + Quoted(settings)), 0);
+	ASSERT_EQ(Shell("mkdir " + ShellQuoted(settings)), 0);
 	auto print = [&] {
 		return RunProgram(BuildPath("translate"), { "--config", "--print" },
 			{ { "XDG_CONFIG_HOME", settings.c_str() } });
@@ -598,7 +591,7 @@ TEST(HostConfig, SavesIntoASettingsFolderThatIsNotThereYet)
 		{ "a home without .config", directory.Child("home"), "",
 			directory.Child("home/.config") },
 	};
-	ASSERT_EQ(Shell("mkdir " + Quoted(directory.Child("home"))), 0);
+	ASSERT_EQ(Shell("mkdir " + ShellQuoted(directory.Child("home"))), 0);
 	for (const FolderCase& test : cases) {
 		SCOPED_TRACE(test.what);
 		ProgramRun run;
@@ -623,7 +616,7 @@ TEST(HostConfig, SaysWhenTheSettingCouldNotBeSaved)
 	// anywhere, so as root the panel runs as nobody.
 	TemporaryDirectory directory;
 	std::string settings = directory.Child("settings");
-	ASSERT_EQ(Shell("mkdir " + Quoted(settings)), 0);
+	ASSERT_EQ(Shell("mkdir " + ShellQuoted(settings)), 0);
 	ASSERT_EQ(chmod(directory.Path().c_str(), 0755), 0);
 	bool asNobody = geteuid() == 0;
 	std::string host = BuildPath("translate");
@@ -675,7 +668,7 @@ TEST(HostConfigTerminal, ClicksAndQuitsInARealTerminal)
 		GTEST_SKIP() << "tmux is not installed";
 	TemporaryDirectory directory;
 	std::string settings = directory.Child("settings");
-	ASSERT_EQ(Shell("mkdir " + Quoted(settings)), 0);
+	ASSERT_EQ(Shell("mkdir " + ShellQuoted(settings)), 0);
 	std::string png = directory.Child("small.png");
 	ASSERT_TRUE(WriteWholeFile(png, SmallPNG()));
 	auto identify = [&] {
@@ -737,7 +730,7 @@ TEST(HostConfigTerminal, EveryWayOutRestoresTheTerminal)
 		SCOPED_TRACE(entry.name);
 		TemporaryDirectory directory;
 		std::string settings = directory.Child("settings");
-		ASSERT_EQ(Shell("mkdir " + Quoted(settings)), 0);
+		ASSERT_EQ(Shell("mkdir " + ShellQuoted(settings)), 0);
 
 		TerminalPanel terminal(directory, settings);
 		ASSERT_TRUE(terminal.Started());
@@ -765,7 +758,7 @@ TEST(HostConfigTerminal, EscQuitsButArrowKeysDoNot)
 		GTEST_SKIP() << "tmux is not installed";
 	TemporaryDirectory directory;
 	std::string settings = directory.Child("settings");
-	ASSERT_EQ(Shell("mkdir " + Quoted(settings)), 0);
+	ASSERT_EQ(Shell("mkdir " + ShellQuoted(settings)), 0);
 
 	TerminalPanel terminal(directory, settings);
 	ASSERT_TRUE(terminal.Started());
@@ -799,7 +792,7 @@ TEST(HostConfigTerminal, ResizingDrawsThePanelAgain)
 		GTEST_SKIP() << "tmux is not installed";
 	TemporaryDirectory directory;
 	std::string settings = directory.Child("settings");
-	ASSERT_EQ(Shell("mkdir " + Quoted(settings)), 0);
+	ASSERT_EQ(Shell("mkdir " + ShellQuoted(settings)), 0);
 
 	TerminalPanel terminal(directory, settings);
 	ASSERT_TRUE(terminal.Started());

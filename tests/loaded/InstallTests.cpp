@@ -15,14 +15,6 @@
 
 namespace {
 
-std::string Quoted(const std::string& text)
-{
-	std::string quoted = "'";
-	for (char c : text)
-		quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-	return quoted + "'";
-}
-
 // A shell command line, its output and errors captured.
 ProgramOutcome Shell(const std::string& command)
 {
@@ -62,13 +54,13 @@ const struct {
 void CheckTree(const std::string& prefix)
 {
 	for (const char* file : kInstalledFiles) {
-		EXPECT_EQ(Shell("test -f " + Quoted(prefix + "/" + file)).ExitCode(),
-			0) << file;
+		EXPECT_EQ(Shell("test -f "
+			+ ShellQuoted(prefix + "/" + file)).ExitCode(), 0) << file;
 	}
 	for (const auto& image : kRunPaths) {
 		SCOPED_TRACE(image.file);
 		ProgramOutcome dynamic = Shell("readelf -d "
-			+ Quoted(prefix + "/" + image.file));
+			+ ShellQuoted(prefix + "/" + image.file));
 		ASSERT_TRUE(dynamic.ExitedWith(0)) << dynamic.Describe();
 		EXPECT_EQ(dynamic.output.find(KAVIRON_BUILD_DIR), std::string::npos)
 			<< dynamic.output;
@@ -89,7 +81,7 @@ void CheckHostRuns(const std::string& prefix, const TemporaryDirectory& scratch)
 {
 	std::string host = prefix + "/bin/translate";
 	std::string home = scratch.Child("home");
-	Shell("mkdir -p " + Quoted(home));
+	Shell("mkdir -p " + ShellQuoted(home));
 	Environment environment = { { "HOME", home.c_str() },
 		{ "XDG_CONFIG_HOME", home.c_str() }, { "XDG_DATA_HOME", NULL },
 		{ "TRANSLATORS", NULL }, { "LD_LIBRARY_PATH", NULL } };
@@ -132,25 +124,26 @@ TEST(HostInstall, ACopyOfTheInstalledTreeRunsOnItsOwn)
 {
 	TemporaryDirectory scratch;
 	std::string stage = scratch.Child("stage");
-	ProgramOutcome install = Shell("DESTDIR=" + Quoted(stage) + " "
-		+ Quoted(KAVIRON_CMAKE_COMMAND) + " --install "
-		+ Quoted(KAVIRON_BUILD_DIR) + " --prefix /opt/kaviron");
+	ProgramOutcome install = Shell("DESTDIR=" + ShellQuoted(stage) + " "
+		+ ShellQuoted(KAVIRON_CMAKE_COMMAND) + " --install "
+		+ ShellQuoted(KAVIRON_BUILD_DIR) + " --prefix /opt/kaviron");
 	ASSERT_TRUE(install.ExitedWith(0)) << install.Describe();
 	CheckTree(stage + "/opt/kaviron");
 
 	// Moved away from where it was installed: only relative paths hold.
 	std::string moved = scratch.Child("moved");
-	ASSERT_TRUE(Shell("cp -a " + Quoted(stage + "/opt/kaviron") + " "
-		+ Quoted(moved) + " && rm -rf " + Quoted(stage)).ExitedWith(0));
+	ASSERT_TRUE(Shell("cp -a " + ShellQuoted(stage + "/opt/kaviron") + " "
+		+ ShellQuoted(moved) + " && rm -rf "
+		+ ShellQuoted(stage)).ExitedWith(0));
 	CheckHostRuns(moved, scratch);
 
 	// The user's folder comes before the tree's own: a file of the same
 	// name there hides the installed add-on.
 	std::string data = scratch.Child("data");
 	std::string user = data + "/kaviron/translators";
-	ASSERT_TRUE(Shell("mkdir -p " + Quoted(user) + " && cp "
-		+ Quoted(BuildPath("tests/addons/sound.so")) + " "
-		+ Quoted(user + "/Kaviron.so")).ExitedWith(0));
+	ASSERT_TRUE(Shell("mkdir -p " + ShellQuoted(user) + " && cp "
+		+ ShellQuoted(BuildPath("tests/addons/sound.so")) + " "
+		+ ShellQuoted(user + "/Kaviron.so")).ExitedWith(0));
 	ProgramOutcome list = RunProgram(moved + "/bin/translate", { "--list" },
 		{ { "XDG_DATA_HOME", data.c_str() }, { "TRANSLATORS", NULL },
 			{ "XDG_CONFIG_HOME", scratch.Path().c_str() } });
@@ -171,16 +164,16 @@ TEST(HostPackage, TheExtractedPackageRuns)
 	}
 	TemporaryDirectory scratch;
 	std::string packages = scratch.Child("packages");
-	ProgramOutcome made = Shell(Quoted(KAVIRON_CPACK_COMMAND) + " -G DEB"
-		" --config " + Quoted(BuildPath("CPackConfig.cmake")) + " -B "
-		+ Quoted(packages));
+	ProgramOutcome made = Shell(ShellQuoted(KAVIRON_CPACK_COMMAND) + " -G DEB"
+		" --config " + ShellQuoted(BuildPath("CPackConfig.cmake")) + " -B "
+		+ ShellQuoted(packages));
 	ASSERT_TRUE(made.ExitedWith(0)) << made.Describe();
 	std::string deb = packages + "/kaviron_1.08_"
 		+ Shell("dpkg --print-architecture").output;
 	deb.erase(deb.find_last_not_of("\n") + 1);
 	deb += ".deb";
 
-	ProgramOutcome fields = Shell("dpkg-deb -I " + Quoted(deb));
+	ProgramOutcome fields = Shell("dpkg-deb -I " + ShellQuoted(deb));
 	ASSERT_TRUE(fields.ExitedWith(0)) << fields.Describe();
 	for (const char* field : { " Package: kaviron\n", " Version: 1.08\n",
 			" Maintainer: Trovane <kaviron@trovane.example>\n",
@@ -204,8 +197,8 @@ TEST(HostPackage, TheExtractedPackageRuns)
 	EXPECT_EQ(depends.find("kaviron"), std::string::npos) << depends;
 
 	std::string root = scratch.Child("root");
-	ProgramOutcome extracted = Shell("dpkg -x " + Quoted(deb) + " "
-		+ Quoted(root));
+	ProgramOutcome extracted = Shell("dpkg -x " + ShellQuoted(deb) + " "
+		+ ShellQuoted(root));
 	ASSERT_TRUE(extracted.ExitedWith(0)) << extracted.Describe();
 	CheckTree(root + "/usr");
 	CheckHostRuns(root + "/usr", scratch);
