@@ -25,17 +25,11 @@ runs=${1:-7}
 out=$build/compare-animation
 [ "$runs" -ge 5 ] 2>/dev/null || { echo "compare: RUNS is 5 or more" >&2; exit 2; }
 
+source "$root/bench/compare-lib.sh"
 need=()
 [ -x /usr/bin/convert ] || need+=(imagemagick)
 [ -x /usr/bin/time ] || need+=(time)
-if [ ${#need[@]} -gt 0 ]; then
-  as_root=()
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  echo "compare: installing ${need[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}"
-fi
+install_missing "${need[@]}"
 convert=/usr/bin/convert
 compare=/usr/bin/compare
 
@@ -52,20 +46,6 @@ work=$out/work
 results=$out/results.txt
 : > "$results"
 say() { echo "$*" | tee -a "$results"; }
-
-# One run of a command: wall seconds and peak KiB appended to FILE. The
-# command's own exit status is kept apart, for the check below.
-run_once() {
-  local file=$1; shift
-  local start=$EPOCHREALTIME
-  /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1 || true
-  local end=$EPOCHREALTIME
-  echo "$start $end $(tail -1 "$work/rss")" \
-    | awk '{ printf "%.4f %d\n", $2 - $1, $3 }' >> "$file"
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-wall() { cut -d' ' -f1 "$1" | median; }
-peak() { cut -d' ' -f2 "$1" | median; }
 
 say "== 100 frames: medians of $runs runs, taken in turn ($(nproc) cores)"
 printf '%-34s %9s %8s %9s %9s\n' size/what "wall s" "frames/s" "peak MiB" "MiB out" \
@@ -96,13 +76,14 @@ for size in "320 240" "1024 768"; do
     for command in "${commands[@]}"; do
       rm -rf "$work/run"
       mkdir -p "$work/run"
+      # What they write was checked above; here only the time counts.
       case $command in
         frames) run_once "$work/$command.times" "$translate" -q --frames "$work/run" "$mng" ;;
         frames-fast) run_once "$work/$command.times" "$translate" -q --compression=fast --frames "$work/run" "$mng" ;;
         apng) run_once "$work/$command.times" "$translate" -q "$mng" "$work/run/x.apng" ;;
         apng-fast) run_once "$work/$command.times" "$translate" -q --compression=fast "$mng" "$work/run/x.apng" ;;
         imagemagick) run_once "$work/$command.times" "$convert" "$mng" "$work/run/frame-%03d.png" ;;
-      esac
+      esac || true
       du -sk "$work/run" | cut -f1 > "$work/$command.size"
     done
   done

@@ -36,18 +36,12 @@ out=$build/compare
 [ "$runs" -ge 5 ] 2>/dev/null || { echo "compare: RUNS is 5 or more" >&2; exit 2; }
 [ -d "$corpus" ] || { echo "compare: no corpus at $corpus" >&2; exit 1; }
 
+source "$root/bench/compare-lib.sh"
 need=()
 [ -x /usr/bin/convert ] || need+=(imagemagick)
 command -v gnuplot >/dev/null || need+=(gnuplot-nox)
 [ -x /usr/bin/time ] || need+=(time)
-if [ ${#need[@]} -gt 0 ]; then
-  as_root=()
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  echo "compare: installing ${need[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}"
-fi
+install_missing "${need[@]}"
 convert=/usr/bin/convert
 
 cmake --build "$build" -j "$(nproc)" --target translate Kaviron \
@@ -152,18 +146,6 @@ done
 ## 2. The 2048 x 2048 pictures.
 "$build/kaviron_make_pictures" "$work" >/dev/null
 
-# One run of a command: wall seconds and peak KiB appended to FILE.
-run_once() {
-  local file=$1; shift
-  local start=$EPOCHREALTIME
-  /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1
-  local end=$EPOCHREALTIME
-  echo "$start $end $(cat "$work/rss")" \
-    | awk '{ printf "%.4f %d\n", $2 - $1, $3 }' >> "$file"
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-wall() { cut -d' ' -f1 "$1" | median; }
-peak() { cut -d' ' -f2 "$1" | median; }
 # The median of the round-by-round ratios of A's wall time to B's: rounds
 # keep a drift of the machine's speed out of the ratio.
 ratio_of() {
