@@ -39,17 +39,22 @@ int sPictureOutput = STDOUT_FILENO;
 class RecordingOutput : public BPositionIO {
 public:
 	explicit RecordingOutput(BPositionIO* target)
-		: fTarget(target), fWriteStatus(B_OK), fHeaderLength(0) {}
+		: fTarget(target), fWriteStatus(B_OK), fHeader(), fPosition(0),
+		  fEnd(0) {}
 
 	status_t WriteStatus() const { return fWriteStatus; }
 	const uint8* Header() const { return fHeader; }
-	size_t HeaderLength() const { return fHeaderLength; }
+	size_t HeaderLength() const
+		{ return fEnd < sizeof(fHeader) ? (size_t)fEnd : sizeof(fHeader); }
+	// How far the writes reached.
+	uint64 End() const { return fEnd; }
 
 	ssize_t Write(const void* buffer, size_t size) override
 	{
 		size_t done = 0;
 		status_t status = WriteAll(fTarget, buffer, size, &done);
-		_Keep(buffer, done);
+		_Keep(fPosition, buffer, done);
+		fPosition += done;
 		return _Record(status, done);
 	}
 	ssize_t ReadAt(off_t position, void* buffer, size_t size) override
@@ -60,11 +65,17 @@ public:
 		ssize_t put = fTarget->WriteAt(position, buffer, size);
 		if (put < 0)
 			return _Record((status_t)put, 0);
+		_Keep(position, buffer, put);
 		status_t status = (size_t)put == size ? (status_t)B_OK : B_DEVICE_FULL;
 		return _Record(status, put);
 	}
 	off_t Seek(off_t position, uint32 seekMode) override
-		{ return fTarget->Seek(position, seekMode); }
+	{
+		off_t reached = fTarget->Seek(position, seekMode);
+		if (reached >= 0)
+			fPosition = reached;
+		return reached;
+	}
 	off_t Position() const override { return fTarget->Position(); }
 
 private:
@@ -76,18 +87,24 @@ private:
 		return done > 0 || status == B_OK ? (ssize_t)done : (ssize_t)status;
 	}
 
-	void _Keep(const void* buffer, size_t size)
+	// Keeps what lands in the header, and how far the stream reaches.
+	void _Keep(off_t at, const void* buffer, size_t size)
 	{
-		size_t room = sizeof(fHeader) - fHeaderLength;
-		size_t take = size < room ? size : room;
-		memcpy(fHeader + fHeaderLength, buffer, take);
-		fHeaderLength += take;
+		if (at < 0 || size == 0)
+			return;
+		if ((uint64)at < sizeof(fHeader)) {
+			size_t take = std::min(size, sizeof(fHeader) - (size_t)at);
+			memcpy(fHeader + at, buffer, take);
+		}
+		fEnd = std::max(fEnd, (uint64)at + size);
 	}
 
 	BPositionIO* fTarget;
 	status_t fWriteStatus;
 	uint8 fHeader[sizeof(TranslatorBitmap)];
-	size_t fHeaderLength;
+	// Counted here: a device, a FIFO or a terminal has no position.
+	off_t fPosition;
+	uint64 fEnd;
 };
 
 // What Identify chose: the functions Translate is called through and the
@@ -560,8 +577,11 @@ std::string ConvertWith(const Chooser& choose, const Choice& presumed,
 			stream = picture.Stream();
 		} else if (!ParseBitmapStream(fileOutput.Header(),
 				fileOutput.HeaderLength(), &stream, &error, false)) {
-			// The header as written gives the report its size.
-			return ReportLine(input, "the translator wrote no bitmap stream");
+			return ReportLine(input, error);
+		} else if (fileOutput.End() - sizeof(TranslatorBitmap)
+				< (uint64)stream.rowBytes * stream.height) {
+			return ReportLine(input,
+				"the bitmap stream is shorter than its header says");
 		}
 
 		if (needsFile) {

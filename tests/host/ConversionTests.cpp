@@ -112,6 +112,22 @@ status_t BadHeaderTranslate(BPositionIO* source, const translator_info*,
 	return written ? (status_t)B_OK : (status_t)B_NO_TRANSLATOR;
 }
 
+// Writes the first bytes of the add-on's stream, the header whole or not,
+// and says it is done.
+template<size_t kPixelBytesLeftOut>
+status_t ShortTranslate(BPositionIO* source, const translator_info*,
+	BMessage*, uint32, BPositionIO* destination)
+{
+	g_translates++;
+	Bytes stream = Translated(source);
+	if (stream.size() < kPixelBytesLeftOut)
+		return B_NO_TRANSLATOR;
+	size_t length = stream.size() - kPixelBytesLeftOut;
+	bool written = destination->Write(stream.data(), length)
+		== (ssize_t)length;
+	return written ? (status_t)B_OK : (status_t)B_NO_TRANSLATOR;
+}
+
 Bytes PictureMNG(uint32_t width, uint32_t height)
 {
 	PNGImage image(width, height, kPNGRGBA);
@@ -172,6 +188,21 @@ TEST(ConversionFlow, OnlyWhatIdentifyAcceptsYieldsAnOutput)
 			picture, kFormatBits, "the translator could not decode it", 1, 1 },
 		{ "a bad header", CountedIdentify, BadHeaderTranslate, picture,
 			kFormatPng, "the bitmap header is inconsistent", 1, 1 },
+		{ "a bad header, to bits", CountedIdentify, BadHeaderTranslate,
+			picture, kFormatBits, "the bitmap header is inconsistent", 1, 1 },
+		// Translate says it is done with a stream cut short.
+		{ "a pixel short", CountedIdentify, ShortTranslate<1>, picture,
+			kFormatPng, "the bitmap stream is shorter than its header says",
+			1, 1 },
+		{ "a pixel short, to bits", CountedIdentify, ShortTranslate<1>,
+			picture, kFormatBits,
+			"the bitmap stream is shorter than its header says", 1, 1 },
+		{ "half a header", CountedIdentify, ShortTranslate<23 * 17 * 4 + 16>,
+			picture, kFormatPng, "the translator wrote no bitmap header", 1,
+			1 },
+		{ "half a header, to bits", CountedIdentify,
+			ShortTranslate<23 * 17 * 4 + 16>, picture, kFormatBits,
+			"the translator wrote no bitmap header", 1, 1 },
 	};
 
 	for (const FlowCase& test : cases) {
