@@ -11,9 +11,7 @@
 #include <Playback.h>
 #include <TranslatorFormats.h>
 
-#include <errno.h>
 #include <stdio.h>
-#include <unistd.h>
 
 #include <vector>
 
@@ -80,19 +78,7 @@ int DigitsFor(uint32 frames)
 class PictureStream : public BDataIO {
 public:
 	ssize_t Write(const void* buffer, size_t size) override
-	{
-		size_t done = 0;
-		while (done < size) {
-			ssize_t put = write(PictureOutput(),
-				static_cast<const char*>(buffer) + done, size - done);
-			if (put < 0 && errno == EINTR)
-				continue;
-			if (put <= 0)
-				return done > 0 ? (ssize_t)done : (ssize_t)B_IO_ERROR;
-			done += put;
-		}
-		return done;
-	}
+		{ return WritePictureOutput(buffer, size); }
 };
 
 }	// namespace

@@ -328,17 +328,7 @@ public:
 	{
 		if (!fGate->Open())
 			return B_NOT_ALLOWED;
-		size_t done = 0;
-		while (done < size) {
-			ssize_t put = write(sPictureOutput,
-				static_cast<const char*>(buffer) + done, size - done);
-			if (put < 0 && errno == EINTR)
-				continue;
-			if (put <= 0)
-				return done > 0 ? (ssize_t)done : (ssize_t)B_IO_ERROR;
-			done += put;
-		}
-		return done;
+		return WritePictureOutput(buffer, size);
 	}
 
 private:
@@ -391,6 +381,25 @@ void SetPictureOutput(int descriptor)
 int PictureOutput()
 {
 	return sPictureOutput;
+}
+
+ssize_t WritePictureOutput(const void* buffer, size_t size)
+{
+	size_t done = 0;
+	while (done < size) {
+		ssize_t put = write(sPictureOutput,
+			static_cast<const char*>(buffer) + done, size - done);
+		if (put < 0 && errno == EINTR)
+			continue;
+		if (put <= 0) {
+			if (done > 0)
+				return done;
+			return put < 0 ? (ssize_t)B_FROM_POSIX_ERROR(errno)
+				: (ssize_t)B_IO_ERROR;
+		}
+		done += put;
+	}
+	return done;
 }
 
 bool SameFile(const std::string& a, const std::string& b)

@@ -84,6 +84,9 @@ int ConvertBatch(const Roster& roster,
 // sent to standard error (when the picture itself is written to "-").
 void SetPictureOutput(int descriptor);
 int PictureOutput();
+// Writes there: all of it, else what went before a failure, else the
+// failure's status.
+ssize_t WritePictureOutput(const void* buffer, size_t size);
 
 // Whether the two names lead to one file.
 bool SameFile(const std::string& a, const std::string& b);

@@ -167,6 +167,27 @@ TEST(HostOutput, ADeviceStaysADevice)
 	}
 }
 
+// A full device says why, whether it is named or is standard output.
+TEST(HostOutput, AFullDeviceIsReportedAsFull)
+{
+	if (access("/dev/full", W_OK) != 0)
+		GTEST_SKIP() << "this system has no /dev/full";
+	TemporaryDirectory files;
+	std::string input = WriteInput(files);
+	for (const char* format : { "png", "bits", "apng" }) {
+		for (const char* output : { "/dev/full", "-" }) {
+			SCOPED_TRACE(std::string(format) + " to " + output);
+			ProgramRun run;
+			run.arguments = { "-c", "exec \"$0\" --format \"$1\" \"$2\" \"$3\""
+				" >/dev/full", Translate(), format, input, output };
+			ProgramOutcome outcome = RunProgram("/bin/sh", run);
+			EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
+			EXPECT_EQ(outcome.errors, "translate: " + std::string(output)
+				+ ": cannot write: no space left on device\n");
+		}
+	}
+}
+
 TEST(HostOutput, ASocketIsRefusedAndStays)
 {
 	TemporaryDirectory files;
