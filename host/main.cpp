@@ -283,8 +283,12 @@ int main(int argc, char** argv)
 		needs = TranslatorImage::kNeedsTranslate;
 	}
 	Roster roster;
-	if (!LoadRoster(options, needs, &roster))
-		return options.command == kCommandVersion ? 0 : 1;
+	if (!LoadRoster(options, needs, &roster)) {
+		// The host's own version still; the add-on named is not there.
+		if (options.command == kCommandVersion)
+			PrintVersion(roster);
+		return 1;
+	}
 	SetRefusalRoster(&roster);
 
 	switch (options.command) {

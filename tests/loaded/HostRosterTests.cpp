@@ -327,6 +327,13 @@ TEST(HostCommandLine, FollowsTheUsualConventions)
 	// The add-on's version names the add-on beside the host.
 	EXPECT_EQ(Host({ "--version" }).output, "translate 1.08\nadd-on Kaviron"
 		" 1.08 (" + BuildPath("Kaviron.so") + ")\n");
+	// An add-on named that cannot be loaded is said so; the host's version
+	// is still given.
+	ProgramOutcome absent = Host({ "--version", "--addon", "./absent.so" });
+	EXPECT_TRUE(absent.ExitedWith(1)) << absent.Describe();
+	EXPECT_EQ(absent.output, "translate 1.08\n");
+	EXPECT_EQ(absent.errors.find("translate: cannot load ./absent.so: "), 0u)
+		<< absent.errors;
 }
 
 TEST(HostStandardInput, IsReadLikeAFile)
