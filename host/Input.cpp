@@ -3,34 +3,75 @@
 #include "Input.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace {
 
-std::once_flag sStandardInputRead;
-std::vector<char> sStandardInput;
-status_t sStandardInputStatus = B_OK;
+// An input read whole, once per run, by whichever Input opens it first.
+struct TakenInput {
+	std::once_flag read;
+	std::vector<char> bytes;
+	status_t status = B_OK;
+};
 
-void ReadStandardInput()
+std::mutex sTakenLock;
+std::map<std::string, std::unique_ptr<TakenInput>> sTaken;
+
+TakenInput* Taken(const std::string& path)
+{
+	std::lock_guard<std::mutex> hold(sTakenLock);
+	std::unique_ptr<TakenInput>& taken = sTaken[path];
+	if (taken == NULL)
+		taken.reset(new TakenInput);
+	return taken.get();
+}
+
+status_t ReadAll(int descriptor, std::vector<char>* bytes)
 {
 	char buffer[65536];
 	for (;;) {
-		ssize_t count = read(STDIN_FILENO, buffer, sizeof(buffer));
+		ssize_t count = read(descriptor, buffer, sizeof(buffer));
 		if (count < 0 && errno == EINTR)
 			continue;
 		if (count < 0) {
-			sStandardInputStatus = errno == EISDIR
+			return errno == EISDIR
 				? (status_t)B_IS_A_DIRECTORY : (status_t)B_IO_ERROR;
-			return;
 		}
 		if (count == 0)
-			return;
-		sStandardInput.insert(sStandardInput.end(), buffer, buffer + count);
+			return B_OK;
+		bytes->insert(bytes->end(), buffer, buffer + count);
 	}
+}
+
+void Take(const std::string& path, TakenInput* taken)
+{
+	if (path == "-") {
+		taken->status = ReadAll(STDIN_FILENO, &taken->bytes);
+		return;
+	}
+	int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (descriptor < 0) {
+		taken->status = B_FROM_POSIX_ERROR(errno);
+		return;
+	}
+	taken->status = ReadAll(descriptor, &taken->bytes);
+	close(descriptor);
+}
+
+// Whether the path names something that cannot seek and must be taken.
+bool MustBeTaken(const std::string& path)
+{
+	struct stat info;
+	return path == "-" || (stat(path.c_str(), &info) == 0
+		&& (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)));
 }
 
 const uint8 kPNGSignature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
@@ -40,15 +81,16 @@ const uint8 kPNGSignature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
 
 status_t Input::Open(const std::string& path)
 {
-	if (path != "-") {
+	if (!MustBeTaken(path)) {
 		fFile.SetTo(path.c_str(), B_READ_ONLY);
 		return fFile.InitCheck();
 	}
-	std::call_once(sStandardInputRead, ReadStandardInput);
-	if (sStandardInputStatus != B_OK)
-		return sStandardInputStatus;
+	TakenInput* taken = Taken(path);
+	std::call_once(taken->read, [&] { Take(path, taken); });
+	if (taken->status != B_OK)
+		return taken->status;
 	fMemory.reset(new BMemoryIO(static_cast<const void*>(
-		sStandardInput.data()), sStandardInput.size()));
+		taken->bytes.data()), taken->bytes.size()));
 	return B_OK;
 }
 

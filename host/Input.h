@@ -13,10 +13,11 @@
 
 class Input {
 public:
-	// Opens the file, or for "-" takes standard input into memory: the
-	// translators seek in what they read, and every add-on reads it from
-	// its start. Standard input is read once per run; every Input of "-"
-	// reads the same bytes. B_OK or why not.
+	// Opens the file. Standard input ("-") and a file that cannot seek (a
+	// FIFO, a socket: /dev/stdin on a pipe, a shell's <(...)) are taken
+	// into memory instead, since the translators seek in what they read
+	// and every add-on reads it from its start: each is read once per
+	// run, and every Input of it reads the same bytes. B_OK or why not.
 			status_t		Open(const std::string& path);
 			BPositionIO*	Stream();
 

@@ -375,6 +375,25 @@ TEST(HostStandardInput, IsReadLikeAFile)
 		ASSERT_EQ(lines.size(), 2u) << identify.output;
 		EXPECT_EQ(lines[0].compare(0, 14, "-: type 'mng '"), 0) << lines[0];
 		EXPECT_EQ(lines[0], lines[1]);
+
+		// Named, a pipe is a file that cannot seek: read once all the same.
+		run.arguments = { "--format", "bits", "/dev/stdin", "-" };
+		ProgramOutcome named = RunProgram(BuildPath("translate"), run);
+		ASSERT_TRUE(named.ExitedWith(0)) << named.Describe();
+		EXPECT_EQ(named.output, fromFile.output);
+		std::string fifo = files.Child(name + ".fifo");
+		ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+		ProgramRun fed;
+		fed.environment = home;
+		fed.arguments = { "-c", "cat \"$1\" > \"$2\" & exec \"$0\""
+			" --identify \"$2\" \"$2\"", BuildPath("translate"), input, fifo };
+		ProgramOutcome fromFIFO = RunProgram("/bin/sh", fed);
+		ASSERT_TRUE(fromFIFO.ExitedWith(0)) << fromFIFO.Describe();
+		lines = Lines(fromFIFO.output);
+		ASSERT_EQ(lines.size(), 2u) << fromFIFO.output;
+		EXPECT_EQ(lines[0].substr(fifo.size()), lines[1].substr(fifo.size()));
+		EXPECT_EQ(lines[0].substr(fifo.size()), identify.output.substr(1,
+			identify.output.find('\n') - 1));
 	}
 
 	// Nothing on standard input, or a PNG while the option is off.
