@@ -569,6 +569,23 @@ const Regression kRegressions[] = {
 			return TinyMNG(Join({ DEFIChunk(1),
 				SolidPNGBody(1, 1, FrameColour(0)), Chunk("CLON", clone) }));
 		}, NULL },
+	// A hidden object of 200 x 200 RGBA pixels magnified by 1 in a LOOP of
+	// 2^31 - 2 repeats: each repeat copies the object and paints no canvas
+	// row, so the playback, counting rows and waits only as its work, went
+	// on for 41 s (hours for a larger object); what it allocates counts.
+	{ "MagnifiedOutOfSightInALoop", kImageTargets, [] {
+			Bytes hidden;
+			PutUint16(hidden, 1);
+			hidden.insert(hidden.end(), { 1, 0 });	// not shown, abstract
+			Bytes magnify = { 1 };
+			for (int i = 0; i < 6; i++)
+				PutUint16(magnify, 1);
+			magnify.push_back(1);
+			return TinyMNG(Join({ Chunk("DEFI", hidden),
+				PNGBody(PNGImage(200, 200, kPNGRGBA)),
+				LOOPChunk(0, 0x7FFFFFFE), ObjectRangeChunk("MAGN", 1, 1, magnify),
+				ENDLChunk(0) }));
+		}, NULL },
 };
 
 }	// namespace

@@ -19,41 +19,46 @@
 
 namespace {
 
-struct PlaybackMemory {
+// What the decoder of a playback holds and does, counted where libmng
+// calls back.
+struct PlaybackCounts {
 	uint64 held;			// bytes libmng holds now
 	uint64 budget;			// the most it may hold
 	uint64 canvasBytes;		// of the header's canvas; 0 before it
 	uint64 bytesRead;		// of the stream so far
+	uint64 work;			// since the last frame was shown, against
+							// kMaxPlaybackWork
 };
 
-// Set while a playback on this thread has used up its work between two
-// waits: the decoder's next allocation fails, which ends its call with an
-// error wherever it is painting. The memory callbacks have no handle to
-// find their playback by.
-thread_local bool g_refuse_memory = false;
-// What libmng holds for the playback of this thread, against the add-on's
-// memory budget for the same canvas.
-thread_local PlaybackMemory* g_memory = NULL;
+// The counts of the playback on this thread: the memory callbacks have no
+// handle to find their playback by. Past the work ceiling every allocation
+// fails, which ends the decoder's call with an error wherever it is.
+thread_local PlaybackCounts* g_counts = NULL;
 
 mng_ptr PlaybackAlloc(mng_size_t size)
 {
-	PlaybackMemory* memory = g_memory;
-	if (g_refuse_memory || (memory != NULL && (memory->held > memory->budget
-			|| size > memory->budget - memory->held))) {
+	PlaybackCounts* counts = g_counts;
+	if (counts != NULL && (counts->work > kMaxPlaybackWork
+			|| counts->held > counts->budget
+			|| size > counts->budget - counts->held)) {
 		return MNG_NULL;
 	}
 	mng_ptr block = AllocateSizedBlock(size);
-	if (block != NULL && memory != NULL)
-		memory->held += size;
+	if (block != NULL && counts != NULL) {
+		counts->held += size;
+		// A block is filled or copied into: an object drawn again and
+		// again out of sight paints no canvas row, but allocates.
+		counts->work += size / kAllocatedBytesPerWork;
+	}
 	return block;
 }
 
 void PlaybackFree(mng_ptr pointer, mng_size_t)
 {
 	size_t size = FreeSizedBlock(pointer);
-	PlaybackMemory* memory = g_memory;
-	if (memory != NULL)
-		memory->held -= size < memory->held ? size : memory->held;
+	PlaybackCounts* counts = g_counts;
+	if (counts != NULL)
+		counts->held -= size < counts->held ? size : counts->held;
 }
 
 
@@ -179,7 +184,6 @@ private:
 			uint64			fClock;
 			uint32			fTimer;			// the last wait asked for
 			uint32			fWaits;			// waits asked for in all
-			uint64			fWork;			// since the last frame was shown
 			Stop			fStop;
 
 			bool			fTermRepeats;
@@ -196,7 +200,7 @@ private:
 			uint8*			fScratchRow;
 
 			bool			fHasError;
-			PlaybackMemory	fMemory;
+			PlaybackCounts	fCounts;
 };
 
 Player* PlayerOf(mng_handle handle)
@@ -286,7 +290,6 @@ Player::Player(BPositionIO* source, const FrameSink& sink,
 	fClock(0),
 	fTimer(0),
 	fWaits(0),
-	fWork(0),
 	fStop(kNotStopping),
 	fTermRepeats(false),
 	fTermIterations(0),
@@ -298,16 +301,15 @@ Player::Player(BPositionIO* source, const FrameSink& sink,
 	fSecondPassStart(0),
 	fScratchRow(NULL),
 	fHasError(false),
-	fMemory{ 0, kMemoryFloor, 0, 0 }
+	fCounts{ 0, kMemoryFloor, 0, 0, 0 }
 {
 }
 
 Player::~Player()
 {
-	g_refuse_memory = false;
 	if (fHandle != MNG_NULL)
 		mng_cleanup(&fHandle);
-	g_memory = NULL;
+	g_counts = NULL;
 	free(fScratchRow);
 }
 
@@ -315,7 +317,7 @@ Player::~Player()
 // cannot make one.
 bool Player::_Open()
 {
-	g_memory = &fMemory;
+	g_counts = &fCounts;
 	fHandle = mng_initialize(this, PlaybackAlloc, PlaybackFree, MNG_NULL);
 	if (fHandle == MNG_NULL)
 		return false;
@@ -363,7 +365,8 @@ void Player::_Play()
 
 	mng_retcode result = mng_readdisplay(fHandle);
 	for (;;) {
-		g_refuse_memory = false;
+		if (fCounts.work > kMaxPlaybackWork && fStop == kNotStopping)
+			fStop = kStopWork;
 		if (!fLive.IsAllocated()) {
 			if (!fHasError)
 				fResult.error = "the stream has no header";
@@ -393,9 +396,9 @@ void Player::_Play()
 		}
 		// Each wait had the canvas compared with the frame on show: cheap,
 		// but a stream can ask for millions of waits that show nothing new.
-		fWork += std::max<uint64>((uint64)fLive.Width() * fLive.Height()
-			/ kComparedPixelsPerWork, kMinPlaybackRowWork);
-		if (fWork > kMaxPlaybackWork) {
+		fCounts.work += std::max<uint64>((uint64)fLive.Width()
+			* fLive.Height() / kComparedPixelsPerWork, kMinPlaybackRowWork);
+		if (fCounts.work > kMaxPlaybackWork) {
 			_Finish(kPlaybackWorkCeiling, fClock);
 			return;
 		}
@@ -432,9 +435,9 @@ mng_bool Player::Read(mng_ptr buffer, mng_uint32 size, mng_uint32p bytesRead)
 	ssize_t result = fInput.Read(buffer, size);
 	*bytesRead = (mng_uint32)result;
 	if (result > 0) {
-		fMemory.bytesRead += (uint64)result;
-		fMemory.budget = MemoryBudgetFor(fMemory.canvasBytes,
-			fMemory.bytesRead);
+		fCounts.bytesRead += (uint64)result;
+		fCounts.budget = MemoryBudgetFor(fCounts.canvasBytes,
+			fCounts.bytesRead);
 	}
 	if (result > 0 && fLoop.found) {
 		off_t reached = position + result;
@@ -479,18 +482,16 @@ mng_bool Player::TakeHeader(mng_uint32 width, mng_uint32 height)
 	fResult.width = width;
 	fResult.height = height;
 	fResult.peakCanvases = 1;
-	fMemory.canvasBytes = (uint64)width * height * 4;
-	fMemory.budget = MemoryBudgetFor(fMemory.canvasBytes, fMemory.bytesRead);
+	fCounts.canvasBytes = (uint64)width * height * 4;
+	fCounts.budget = MemoryBudgetFor(fCounts.canvasBytes, fCounts.bytesRead);
 	return MNG_TRUE;
 }
 
 mng_ptr Player::CanvasLine(mng_uint32 line)
 {
-	fWork += std::max<uint64>(fLive.Width(), kMinPlaybackRowWork);
-	if (fWork > kMaxPlaybackWork && fStop == kNotStopping) {
+	fCounts.work += std::max<uint64>(fLive.Width(), kMinPlaybackRowWork);
+	if (fCounts.work > kMaxPlaybackWork && fStop == kNotStopping)
 		fStop = kStopWork;
-		g_refuse_memory = true;
-	}
 	if (fPassEnded) {
 		if (!fSecondPassPainted) {
 			fSecondPassPainted = true;
@@ -584,7 +585,7 @@ bool Player::_Observe()
 	for (uint32 y = changed.top; y < changed.bottom; y++)
 		memcpy(fShown.Row(y), fLive.Row(y), fLive.BytesPerRow());
 	fHasShown = true;
-	fWork = 0;
+	fCounts.work = 0;
 	fShownStart = fClock;
 	fShownChanged = changed;
 	return true;

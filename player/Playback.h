@@ -46,20 +46,24 @@ const uint64 kMaxPlaybackTime = 24ULL * 60 * 60 * 1000;
 // The most work a playback may do while it shows nothing new, from where
 // one frame is shown to where the next is: the decoder's painting, in
 // pixels of the canvas rows it is handed, each row counting as at least
-// kMinPlaybackRowWork; and at each wait, the comparison of the canvas with
-// the frame on show, one pixel of work for kComparedPixelsPerWork pixels of
-// the canvas, and at least kMinPlaybackRowWork. That is two and a half
-// repaints of libmng's largest canvas, or some 2,100 waits that repaint one
-// pixel of an unchanged canvas of 1000 x 1000 pixels and 130,000 on a small
-// one: a second or so either way (1000 repaints of 1000 x 1000 pixels take
-// about 5 s here, 8,500 such waits about 1 s). A stream that paints on and
-// on without asking for time (frames without delays in a loop), or that
-// asks for short waits and shows nothing new (1 ms waits would reach the
+// kMinPlaybackRowWork; the blocks it allocates, one pixel of work for
+// kAllocatedBytesPerWork bytes (an object magnified or copied again and
+// again out of sight paints no row); and at each wait, the comparison of
+// the canvas with the frame on show, one pixel of work for
+// kComparedPixelsPerWork pixels of the canvas, and at least
+// kMinPlaybackRowWork. That is two and a half repaints of libmng's largest
+// canvas, 2 GB allocated, or some 2,100 waits that repaint one pixel of an
+// unchanged canvas of 1000 x 1000 pixels and 130,000 on a small one: a
+// second or so either way (1000 repaints of 1000 x 1000 pixels take about
+// 5 s here, 8,500 such waits about 1 s). A stream that paints on and on
+// without asking for time (frames without delays in a loop), or that asks
+// for short waits and shows nothing new (1 ms waits would reach the
 // play-time ceiling only after 86.4 million of them, hours on a large
 // canvas), is stopped there. No frame of the corpus comes near it.
 const uint64 kMaxPlaybackWork = 1ULL << 28;
 const uint64 kMinPlaybackRowWork = 1024;
 const uint64 kComparedPixelsPerWork = 8;
+const uint64 kAllocatedBytesPerWork = 8;
 
 // A rectangle of the canvas: columns left to right - 1, rows top to
 // bottom - 1. Empty when right <= left or bottom <= top.

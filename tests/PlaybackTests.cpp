@@ -8,6 +8,7 @@
 #include "fixtures/Process.h"
 #include "fixtures/Reference.h"
 #include "testing/Streams.h"
+#include "Regressions.h"
 
 #include <DataIO.h>
 
@@ -16,6 +17,7 @@
 #include <malloc.h>
 #include <string.h>
 
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -287,57 +289,75 @@ TEST(Playback, ALoopThatPlaysNothingStops)
 	}
 }
 
+// The regression table's input of that name.
+Bytes RegressionNamed(const std::string& name)
+{
+	for (const Regression& regression : ImageRegressions()) {
+		if (regression.name == name)
+			return RegressionInput(regression);
+	}
+	ADD_FAILURE() << "no regression row " << name;
+	return Bytes();
+}
+
 TEST(Playback, StopsAtTheCeilings)
 {
-	// Two frames of 1 ms repeated 2^31 - 2 times; two of 4000 s; two
-	// without delays; one frame repainted the same; each in a child, for a
-	// ceiling that does not hold.
-	Bytes quick = MNGStream(Header(4, 4), Join({ LOOPChunk(0, kForever - 1),
-		FrameRun(4, 4, 2, 1), ENDLChunk(0) }));
-	ProgramOutcome frames = RunInChild([&] {
-		Recording recording = Record(quick, false);
-		bool fine = recording.result.end == kPlaybackFrameCeiling
-			&& recording.result.frames == kMaxPlaybackFrames
-			&& recording.result.playTime == kMaxPlaybackFrames
-			&& recording.Inconsistencies().empty();
-		return fine ? 0 : 1;
-	});
-	EXPECT_TRUE(frames.ExitedWith(0)) << "frame ceiling: "
-		<< frames.Describe();
-
-	Bytes slow = MNGStream(Header(4, 4), Join({ LOOPChunk(0, kForever - 1),
-		FrameRun(4, 4, 2, 4000000), ENDLChunk(0) }));
-	ProgramOutcome time = RunInChild([&] {
-		Recording recording = Record(slow, false);
-		std::vector<uint32> durations(21, 4000000);
-		durations.push_back(kMaxPlaybackTime - 21 * 4000000);
-		bool fine = recording.result.end == kPlaybackTimeCeiling
-			&& recording.Durations() == durations
-			&& recording.result.playTime == kMaxPlaybackTime;
-		return fine ? 0 : 1;
-	});
-	EXPECT_TRUE(time.ExitedWith(0)) << "time ceiling: " << time.Describe();
-
-	Bytes timeless = MNGStream(Header(64, 64), Join({
-		LOOPChunk(0, kForever - 1), FrameRun(64, 64, 2, 0), ENDLChunk(0) }));
-	ProgramOutcome work = RunInChild([&] {
-		Recording recording = Record(timeless, false);
-		return recording.result.end == kPlaybackWorkCeiling
-			&& recording.result.frames <= 2 ? 0 : 1;
-	});
-	EXPECT_TRUE(work.ExitedWith(0)) << "work ceiling: " << work.Describe();
-
-	// 1 ms waits that repaint one pixel of a large canvas the same each
-	// time: without the waits counted as work, hours to the time ceiling.
-	Bytes idle = MNGStream(Header(1000, 1000), Join({
-		LOOPChunk(0, kForever - 1), FrameRun(1, 1, 1, 1), ENDLChunk(0) }));
-	ProgramOutcome waits = RunInChild([&] {
-		Recording recording = Record(idle, false);
-		return recording.result.end == kPlaybackWorkCeiling
-			&& recording.result.frames == 1 ? 0 : 1;
-	});
-	EXPECT_TRUE(waits.ExitedWith(0)) << "work ceiling over waits: "
-		<< waits.Describe();
+	struct CeilingCase {
+		const char* name;
+		Bytes stream;
+		std::function<bool(const Recording&)> stopped;
+	};
+	const CeilingCase kCases[] = {
+		{ "frame ceiling: two frames of 1 ms repeated 2^31 - 2 times",
+			MNGStream(Header(4, 4), Join({ LOOPChunk(0, kForever - 1),
+				FrameRun(4, 4, 2, 1), ENDLChunk(0) })),
+			[](const Recording& recording) {
+				return recording.result.end == kPlaybackFrameCeiling
+					&& recording.result.frames == kMaxPlaybackFrames
+					&& recording.result.playTime == kMaxPlaybackFrames
+					&& recording.Inconsistencies().empty();
+			} },
+		{ "time ceiling: two frames of 4000 s",
+			MNGStream(Header(4, 4), Join({ LOOPChunk(0, kForever - 1),
+				FrameRun(4, 4, 2, 4000000), ENDLChunk(0) })),
+			[](const Recording& recording) {
+				std::vector<uint32> durations(21, 4000000);
+				durations.push_back(kMaxPlaybackTime - 21 * 4000000);
+				return recording.result.end == kPlaybackTimeCeiling
+					&& recording.Durations() == durations
+					&& recording.result.playTime == kMaxPlaybackTime;
+			} },
+		{ "work ceiling: two frames without delays",
+			MNGStream(Header(64, 64), Join({ LOOPChunk(0, kForever - 1),
+				FrameRun(64, 64, 2, 0), ENDLChunk(0) })),
+			[](const Recording& recording) {
+				return recording.result.end == kPlaybackWorkCeiling
+					&& recording.result.frames <= 2;
+			} },
+		// Without the waits counted as work, hours to the time ceiling.
+		{ "work ceiling over 1 ms waits that repaint one pixel the same",
+			MNGStream(Header(1000, 1000), Join({ LOOPChunk(0, kForever - 1),
+				FrameRun(1, 1, 1, 1), ENDLChunk(0) })),
+			[](const Recording& recording) {
+				return recording.result.end == kPlaybackWorkCeiling
+					&& recording.result.frames == 1;
+			} },
+		// No row painted and no wait: only the allocations count.
+		{ "work ceiling over an object magnified out of sight",
+			RegressionNamed("MagnifiedOutOfSightInALoop"),
+			[](const Recording& recording) {
+				return recording.result.end == kPlaybackWorkCeiling
+					&& recording.result.frames == 1;
+			} },
+	};
+	// Each in a child, for a ceiling that does not hold.
+	for (const CeilingCase& test : kCases) {
+		SCOPED_TRACE(test.name);
+		ProgramOutcome outcome = RunInChild([&] {
+			return test.stopped(Record(test.stream, false)) ? 0 : 1;
+		});
+		EXPECT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
+	}
 }
 
 TEST(Playback, LowerCeilingsAndTheSinkStopItSooner)
