@@ -469,10 +469,11 @@ mng_bool Player::TakeHeader(mng_uint32 width, mng_uint32 height)
 	}
 	// The pixel count cannot wrap in 64 bits, and calloc refuses a size
 	// that would.
+	// The scratch row first: a canvas allocated is a header taken.
 	if (width == 0 || height == 0
 		|| mng_set_canvasstyle(fHandle, MNG_CANVAS_BGRA8) != MNG_NOERROR
-		|| !fLive.Allocate(width, height)
-		|| (fScratchRow = static_cast<uint8*>(calloc(width, 4))) == NULL) {
+		|| (fScratchRow = static_cast<uint8*>(calloc(width, 4))) == NULL
+		|| !fLive.Allocate(width, height)) {
 		// The decoder's report of the refusal would not say why.
 		fHasError = true;
 		fResult.error = "no canvas of " + std::to_string(width) + " x "
