@@ -17,10 +17,12 @@
 // What one decode may take. Both budgets follow the canvas the decode
 // paints, as its first header (MHDR, IHDR or JHDR) gives it, counted at 4
 // bytes a pixel; before that header only the floors hold. The canvas
-// itself is the add-on's, not the decoder's, and is not counted: libmng
-// refuses a canvas above 10000 x 10000 pixels, so it stays under 400 MB
-// where it is painted. bench/BudgetFigures.cpp prints what the corpus
-// needs against these rules.
+// itself is the add-on's, not the decoder's, and is not counted: where it
+// is painted libmng refuses one above 10000 x 10000 pixels, so it stays
+// under 400 MB (Identify, which goes on past that warning, takes up to the
+// bitmap's 2 GB limit, but paints nothing, so its pages are never
+// touched). bench/BudgetFigures.cpp prints what the corpus needs against
+// these rules.
 //
 // Memory: what libmng holds at once, kMemoryFloor plus
 // kMemoryPerCanvasByte bytes for each byte of the canvas, at most
