@@ -14,11 +14,6 @@ uint32 ReadUint32(const uint8* bytes)
 		| (uint32)bytes[2] << 8 | bytes[3];
 }
 
-uint16 ReadUint16(const uint8* bytes)
-{
-	return (uint16)(bytes[0] << 8 | bytes[1]);
-}
-
 }	// namespace
 
 
@@ -152,20 +147,6 @@ bool ChunkGuard::_Acceptable() const
 			return true;
 		uint64 pixels = (uint64)ReadUint32(fData) * ReadUint32(fData + 4);
 		return pixels != 0 && pixels <= kMaxEmbeddedPixels;
-	}
-
-	if (memcmp(fType, "MOVE", 4) == 0 || memcmp(fType, "CLIP", 4) == 0) {
-		if (kept < 4)
-			return true;
-		return ReadUint16(fData + 2) != 0xFFFF;
-	}
-
-	if (memcmp(fType, "MAGN", 4) == 0) {
-		// Without a last id the range ends at the first.
-		if (kept >= 4)
-			return ReadUint16(fData + 2) != 0xFFFF;
-		if (kept >= 2)
-			return ReadUint16(fData) != 0xFFFF;
 	}
 	return true;
 }

@@ -12,13 +12,10 @@ const uint64 kMaxEmbeddedPixels = INT32_MAX / 8;
 // The input stream as the decoder reads it, followed chunk by chunk. It
 // hands on exactly the bytes asked for, from where the caller left the
 // stream, and ends the stream with B_ILLEGAL_DATA, before the decoder can
-// act on it, at an MNG chunk that this libmng cannot survive:
-// - an image header (IHDR, JHDR, BASI) with no pixels, or with more than
-//   kMaxEmbeddedPixels, whose buffer sizes wrap;
-// - a MOVE, CLIP or MAGN chunk whose object range ends at id 65535, which
-//   libmng walks with a 16-bit counter that never passes it.
-// PNG and JNG streams pass untouched: their header is the canvas, which the
-// header callback checks.
+// act on it, at an MNG chunk that this libmng cannot survive: an image
+// header (IHDR, JHDR, BASI) with no pixels, or with more than
+// kMaxEmbeddedPixels, whose buffer sizes wrap. PNG and JNG streams pass
+// untouched: their header is the canvas, which the header callback checks.
 class ChunkGuard : public BPositionIO {
 public:
 	explicit				ChunkGuard(BPositionIO* source);

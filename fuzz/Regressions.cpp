@@ -221,7 +221,7 @@ const Regression kRegressions[] = {
 		NULL },
 	// A 2-bit palette image 838860805 pixels wide inside an MNG: libmng
 	// asked for 4 GiB in Identify, and Translate spent seconds per row.
-	// This row and the next eight are stopped by the add-on's ChunkGuard
+	// This row and the next five are stopped by the add-on's ChunkGuard
 	// before libmng sees the chunk.
 	{ "WideEmbeddedPalette", kImageTargets, [] {
 			return TinyMNG(Join({ Chunk("IHDR", IHDRData(838860805, 5, 2, 3)),
@@ -280,8 +280,8 @@ const Regression kRegressions[] = {
 			return TinyMNG(Join({ Chunk("DEFI", define),
 				SolidPNGBody(1, 1, FrameColour(0)), Chunk("PAST", paste) }));
 		}, NULL },
-	// MOVE up to object 65535: libmng's 16-bit loop counter never passes
-	// the last id, and the read looped forever.
+	// MOVE up to object 65535: libmng's 16-bit loop counter never passed
+	// the last id, and the read looped forever (patch 0029).
 	{ "MoveToLastObjectId", kImageTargets, [] {
 			Bytes fields = { 0 };
 			PutBytes(fields, Uint32s({ 0, 0 }));
@@ -292,6 +292,17 @@ const Regression kRegressions[] = {
 			Bytes fields = { 0 };
 			PutBytes(fields, Uint32s({ 0, 1, 0, 1 }));
 			return TinyMNG(ObjectRangeChunk("CLIP", 0, 65535, fields));
+		}, NULL },
+	// MAGN of objects 1 to 65535, object 1 there and magnified: the same,
+	// in both of MAGN's walks.
+	{ "MagnifyToLastObjectId", kImageTargets, [] {
+			Bytes magnify = { 1 };
+			for (int i = 0; i < 6; i++)
+				PutUint16(magnify, 2);
+			magnify.push_back(1);
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)),
+				ObjectRangeChunk("MAGN", 1, 65535, magnify) }));
 		}, NULL },
 	// PROM of a 10 x (2^29 + 1) palette object to RGBA: the new buffer's
 	// size wrapped to 40 bytes and the promotion wrote past it (a crash);

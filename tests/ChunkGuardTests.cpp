@@ -88,15 +88,12 @@ TEST(ChunkGuard, StopsTheChunksThisDecoderCannotSurviveAtTheirLimits)
 		{ "an embedded JNG too wide", InMNG(Chunk("JHDR",
 			Join({ Header(0x40000000, 2), Bytes(8, 0) }))), true },
 		{ "an embedded JNG", InMNG(BuildJNG(jng).body), false },
-		{ "MOVE up to 65534", InMNG(RangeChunk("MOVE", 0, 65534, 9)), false },
-		{ "MOVE up to 65535", InMNG(RangeChunk("MOVE", 0, 65535, 9)), true },
-		{ "CLIP up to 65534", InMNG(RangeChunk("CLIP", 1, 65534, 17)), false },
-		{ "CLIP up to 65535", InMNG(RangeChunk("CLIP", 1, 65535, 17)), true },
-		{ "MAGN up to 65535", InMNG(RangeChunk("MAGN", 3, 65535, 0)), true },
+		// Ranges of object ids up to the last one are libmng's to walk.
+		{ "MOVE up to 65535", InMNG(RangeChunk("MOVE", 0, 65535, 9)), false },
+		{ "CLIP up to 65535", InMNG(RangeChunk("CLIP", 1, 65535, 17)), false },
+		{ "MAGN up to 65535", InMNG(RangeChunk("MAGN", 3, 65535, 0)), false },
 		{ "MAGN of object 65535 alone",
-			InMNG(Chunk("MAGN", { 0xFF, 0xFF })), true },
-		{ "MAGN of object 65534 alone",
-			InMNG(Chunk("MAGN", { 0xFF, 0xFE })), false },
+			InMNG(Chunk("MAGN", { 0xFF, 0xFF })), false },
 		{ "MAGN with no fields", InMNG(Chunk("MAGN", {})), false },
 		{ "a short IHDR, for the decoder to refuse",
 			InMNG(Chunk("IHDR", { 0, 0, 0 })), false },
@@ -139,16 +136,16 @@ TEST(ChunkGuard, HandsOnOnlyWhatIsAskedForFromWhereTheStreamIs)
 
 namespace {
 
-// Identify and Translate of a stream the guard stops, in a child that an
-// alarm ends should the decoder loop or that a crash ends: 0 when Identify
-// refused and both returned.
-int RefusedInTime(const Bytes& stream)
+// Identify and Translate of a stream, in a child that an alarm ends
+// should the decoder loop or that a crash ends: 0 when Identify answered
+// as expected and both returned.
+int DecodedInTime(const Bytes& stream, status_t identified)
 {
 	alarm(10);
 	ScopedSettings settings(true);
 	CountingInput identifyInput(stream);
 	translator_info info;
-	if (Identify(&identifyInput, NULL, NULL, &info, 0) != B_NO_TRANSLATOR)
+	if (Identify(&identifyInput, NULL, NULL, &info, 0) != identified)
 		return 1;
 	// An MNG's header has made the canvas before the chunk, so Translate
 	// may well write what was painted, as for any stream that fails
@@ -169,8 +166,6 @@ TEST(ChunkGuard, IdentifyAndTranslateRefuseInsteadOfCrashingOrLooping)
 		const char* name;
 		Bytes stream;
 	} cases[] = {
-		{ "MOVE up to object 65535, which libmng walks forever",
-			InMNG(RangeChunk("MOVE", 0, 65535, 9)) },
 		{ "BASI 0x55555556 x 1, whose buffer size wraps",
 			InMNG(Join({ Chunk("BASI", Join({ Header(0x55555556, 1),
 				Bytes(6, 1) })), IENDChunk() })) },
@@ -183,8 +178,28 @@ TEST(ChunkGuard, IdentifyAndTranslateRefuseInsteadOfCrashingOrLooping)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
-		EXPECT_EXIT(_exit(RefusedInTime(c.stream)), testing::ExitedWithCode(0),
-			"");
+		EXPECT_EXIT(_exit(DecodedInTime(c.stream, B_NO_TRANSLATOR)),
+			testing::ExitedWithCode(0), "");
+	}
+}
+
+// libmng walked these ranges with a 16-bit counter that never passed the
+// last id (patch 0029): valid chunks, accepted and decoded in time.
+TEST(ChunkGuard, RangesToTheLastObjectIdEndInLibmng)
+{
+	struct Case {
+		const char* name;
+		Bytes stream;
+	} cases[] = {
+		{ "MOVE up to object 65535", InMNG(RangeChunk("MOVE", 0, 65535, 9)) },
+		{ "CLIP up to object 65535", InMNG(RangeChunk("CLIP", 1, 65535, 17)) },
+		{ "MAGN up to object 65535", InMNG(RangeChunk("MAGN", 3, 65535, 0)) },
+		{ "MAGN of object 65535 alone", InMNG(Chunk("MAGN", { 0xFF, 0xFF })) },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		EXPECT_EXIT(_exit(DecodedInTime(c.stream, B_OK)),
+			testing::ExitedWithCode(0), "");
 	}
 }
 
