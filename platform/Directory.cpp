@@ -2,8 +2,6 @@
 
 #include <Directory.h>
 
-#include "private/ErrnoStatus.h"
-
 #include <errno.h>
 #include <string.h>
 #include <sys/stat.h>

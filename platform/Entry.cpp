@@ -4,8 +4,6 @@
 
 #include <StorageDefs.h>
 
-#include "private/ErrnoStatus.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>

@@ -2,8 +2,6 @@
 
 #include <File.h>
 
-#include "private/ErrnoStatus.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -206,13 +204,6 @@ status_t BFile::GetOwner(uid_t* owner) const
 		return status_from_errno(errno);
 	*owner = info.st_uid;
 	return B_OK;
-}
-
-status_t BFile::GetStat(struct stat* info) const
-{
-	if (fStatus != B_OK)
-		return fStatus;
-	return fstat(fDescriptor, info) == 0 ? B_OK : status_from_errno(errno);
 }
 
 status_t BFile::SetPermissions(mode_t permissions)

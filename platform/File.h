@@ -38,7 +38,6 @@ public:
 	// Pushes the file's data to the disk.
 			status_t		Sync();
 			status_t		GetOwner(uid_t* owner) const;
-			status_t		GetStat(struct stat* info) const;
 	// Of the open file itself, whatever name it has by now.
 			status_t		SetPermissions(mode_t permissions);
 			status_t		SetOwner(uid_t owner);

@@ -4,8 +4,6 @@
 
 #include <Path.h>
 
-#include "private/ErrnoStatus.h"
-
 #include <dlfcn.h>
 #include <errno.h>
 #include <limits.h>
