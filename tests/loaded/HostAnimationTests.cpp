@@ -17,10 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <map>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,15 +95,15 @@ struct PillowFile {
 	uint32_t width = 0;
 	uint32_t height = 0;
 	std::vector<std::string> durations;
-	std::string folder;		// N.rgba for each frame
+	std::vector<uint32_t> crcs;		// of each frame's RGBA bytes
 };
 
 // Reads the animated PNGs with Pillow, in one process.
 std::vector<PillowFile> ReadWithPillow(const std::vector<std::string>& files,
-	const std::string& out, std::string* failure)
+	std::string* failure)
 {
 	ProgramRun run;
-	run.arguments = { ReaderScript(), out };
+	run.arguments = { ReaderScript() };
 	run.arguments.insert(run.arguments.end(), files.begin(), files.end());
 	run.timeout = std::chrono::minutes(10);
 	ProgramOutcome outcome = RunProgram(kPython, run);
@@ -114,11 +116,10 @@ std::vector<PillowFile> ReadWithPillow(const std::vector<std::string>& files,
 	std::vector<std::string> lines = Lines(outcome.output);
 	for (size_t i = 0; i < lines.size(); i++) {
 		PillowFile file;
-		file.folder = out + "/" + std::to_string(i);
 		std::vector<std::string> fields = Split(lines[i], '\t');
 		if (fields.size() == 2) {
 			file.error = fields[1];
-		} else if (fields.size() != 5) {
+		} else if (fields.size() != 6) {
 			file.error = "unreadable line: " + lines[i];
 		} else {
 			file.frames = std::stoi(fields[1].substr(7));
@@ -127,6 +128,8 @@ std::vector<PillowFile> ReadWithPillow(const std::vector<std::string>& files,
 			file.width = (uint32_t)std::stoul(size.at(0));
 			file.height = (uint32_t)std::stoul(size.at(1));
 			file.durations = Split(fields[4].substr(10), ',');
+			for (const std::string& crc : Split(fields[5].substr(6), ','))
+				file.crcs.push_back((uint32_t)std::stoul(crc, NULL, 16));
 		}
 		read.push_back(file);
 	}
@@ -190,9 +193,8 @@ std::string Compare(const std::string& framesFolder, const std::string& name,
 			problems << table.files[i] << " is " << frame.width << " x "
 				<< frame.height << "\n";
 		}
-		Bytes composited = ReadFileBytes(pillow.folder + "/"
-			+ std::to_string(i + 1) + ".rgba");
-		if (composited != frame.pixels) {
+		uint32_t crc = crc32(0, frame.pixels.data(), frame.pixels.size());
+		if (i >= pillow.crcs.size() || pillow.crcs[i] != crc) {
 			problems << "frame " << i + 1 << " differs from "
 				<< table.files[i] << "\n";
 		}
@@ -304,8 +306,7 @@ TEST(HostAnimation, FramesAndAnimatedPNGAgreeFrameForFrame)
 	}
 
 	std::string failure;
-	std::vector<PillowFile> read = ReadWithPillow(animations,
-		directory.Child("pillow"), &failure);
+	std::vector<PillowFile> read = ReadWithPillow(animations, &failure);
 	ASSERT_EQ(failure, "");
 	for (size_t i = 0; i < cases.size(); i++) {
 		const AnimationCase& test = cases[i];
@@ -340,7 +341,7 @@ TEST(HostAnimation, FramesAndAnimatedPNGAgreeFrameForFrame)
 		EXPECT_LT(animation.start, data.start);
 		EXPECT_EQ(BigEndian32(apng, animation.dataOffset),
 			(uint32_t)test.frames);
-				EXPECT_EQ(controls[0].width, read[i].width);
+		EXPECT_EQ(controls[0].width, read[i].width);
 		EXPECT_EQ(controls[0].height, read[i].height);
 		for (size_t frame = 1; frame < controls.size(); frame++) {
 			bool whole = controls[frame].width == read[i].width
@@ -391,13 +392,17 @@ TEST(HostAnimation, AFileFailingPartWayKeepsItsFrames)
 			ReadFileBytes(directory.Child("frames/" + all.files[i])))
 			<< kept.files[i];
 	}
-	// Nothing listed is missing, nothing unlisted is there.
-	std::string listing = DirectoryListing(directory.Child("frames"));
-	for (const std::string& file : kept.files)
-		EXPECT_NE(listing.find(file), std::string::npos) << file;
-	EXPECT_EQ(listing.find(".part"), std::string::npos) << listing;
-	EXPECT_EQ(listing.find("cut-" + std::to_string(kept.files.size() + 1)),
-		std::string::npos);
+	// Nothing listed is missing, nothing unlisted is there (no frame past
+	// the fault, no part of one).
+	std::set<std::string> present;
+	std::istringstream listing(DirectoryListing(directory.Child("frames")));
+	for (std::string name; listing >> name;) {
+		if (name.compare(0, 3, "cut") == 0)
+			present.insert(name);
+	}
+	std::set<std::string> listed(kept.files.begin(), kept.files.end());
+	listed.insert("cut.frames.tsv");
+	EXPECT_EQ(present, listed);
 
 	// The animated PNG of the same file holds the same frames.
 	std::string output = directory.Child("cut.apng");
@@ -406,8 +411,7 @@ TEST(HostAnimation, AFileFailingPartWayKeepsItsFrames)
 	EXPECT_NE(animated.errors.find(output + " holds the "), std::string::npos)
 		<< animated.errors;
 	std::string failure;
-	std::vector<PillowFile> read = ReadWithPillow({ output },
-		directory.Child("pillow"), &failure);
+	std::vector<PillowFile> read = ReadWithPillow({ output }, &failure);
 	ASSERT_EQ(failure, "");
 	EXPECT_EQ(Compare(directory.Child("frames"), "cut", read[0]), "");
 }
@@ -545,6 +549,13 @@ bool HasMNGSignature(const std::string& path)
 		&& std::equal(signature.begin(), signature.end(), start.begin());
 }
 
+// Of the animations whose still is taken after they end, those the
+// add-on's Identify refuses: the host makes no still of them, though
+// Translate alone paints one.
+const std::set<std::string> kRefusedByIdentify = {
+	"qtimageformats/corrupt.mng",
+};
+
 TEST(HostAnimation, TheCorpusAnimationsAgreeAndEndOnTheAddOnsPicture)
 {
 	if (CorpusDirectory().empty())
@@ -575,9 +586,11 @@ TEST(HostAnimation, TheCorpusAnimationsAgreeAndEndOnTheAddOnsPicture)
 		inputs.push_back(link);
 	}
 	ASSERT_FALSE(inputs.empty());
-	for (const std::set<std::string>* list : { &kPictureAfterTheEnd })
+	for (const std::set<std::string>* list : { &kPictureAfterTheEnd,
+			&kRefusedByIdentify }) {
 		for (const std::string& name : *list)
 			EXPECT_EQ(names.count(name), 1u) << name;
+	}
 
 	// One process for each kind of output, every file in it.
 	ASSERT_TRUE(WriteWholeFile(directory.Child("Kaviron_settings"),
@@ -612,8 +625,7 @@ TEST(HostAnimation, TheCorpusAnimationsAgreeAndEndOnTheAddOnsPicture)
 	for (const auto& entry : names)
 		animations.push_back(directory.Child("apng/" + entry.second + ".apng"));
 	std::string failure;
-	std::vector<PillowFile> read = ReadWithPillow(animations,
-		directory.Child("pillow"), &failure);
+	std::vector<PillowFile> read = ReadWithPillow(animations, &failure);
 	ASSERT_EQ(failure, "");
 
 	size_t index = 0;
@@ -623,12 +635,15 @@ TEST(HostAnimation, TheCorpusAnimationsAgreeAndEndOnTheAddOnsPicture)
 		RGBAImage last;
 		EXPECT_EQ(Compare(directory.Child("frames"), entry.second,
 			read[index++], &last), "");
+		if (kPictureAfterTheEnd.count(name) == 0)
+			continue;
 		// The host converts only what the add-on's Identify accepts; the
 		// playback is not asked.
-		if (kPictureAfterTheEnd.count(name) == 0 || errors[entry.second].find(
-				"no translator accepts this file") != std::string::npos) {
+		bool refused = errors[entry.second].find(
+			"no translator accepts this file") != std::string::npos;
+		EXPECT_EQ(refused, kRefusedByIdentify.count(name) == 1);
+		if (refused)
 			continue;
-		}
 		Bytes still = ReadFileBytes(directory.Child("stills/" + entry.second
 			+ ".bits"));
 		ASSERT_GT(still.size(), 32u);

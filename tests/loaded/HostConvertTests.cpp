@@ -608,6 +608,17 @@ TEST(HostConvert, WrongCompressionLevelsAreRefused)
 	}
 }
 
+
+// Standard error holds the add-on's notice, or nothing where it has none.
+void ExpectNotice(const std::string& errors, const char* notice)
+{
+	if (notice[0] == '\0') {
+		EXPECT_EQ(errors, "");
+	} else {
+		EXPECT_NE(errors.find(notice), std::string::npos) << errors;
+	}
+}
+
 TEST(HostStandardOutput, CarriesOnlyThePicture)
 {
 	TemporaryDirectory files;
@@ -644,19 +655,14 @@ TEST(HostStandardOutput, CarriesOnlyThePicture)
 		Bits parsed;
 		EXPECT_TRUE(ReadBits(bits.output, test.width, test.height, &parsed));
 		EXPECT_EQ(bits.output, Content(bitsPath));
-		EXPECT_NE(bits.errors.find(test.notice), std::string::npos)
-			<< bits.errors;
-		if (test.notice[0] == '\0') {
-			EXPECT_EQ(bits.errors, "");
-		}
+		ExpectNotice(bits.errors, test.notice);
 
 		ProgramOutcome png = Host({ "--format", "png", test.input, "-" },
 			optionOn.Variables());
 		ASSERT_TRUE(png.ExitedWith(0)) << png.Describe();
 		EXPECT_EQ(png.output, Content(pngPath));
 		EXPECT_TRUE(IsPNGOf(png.output, parsed));
-		EXPECT_NE(png.errors.find(test.notice), std::string::npos)
-			<< png.errors;
+		ExpectNotice(png.errors, test.notice);
 	}
 
 	// Without --format the picture is not written there in some format

@@ -467,8 +467,12 @@ TEST(HostStandardStreams, OnlyDataReachesStandardOutput)
 				known = known || line.compare(0, start.size(), start) == 0;
 			EXPECT_TRUE(known) << "not data: " << line;
 		}
-		EXPECT_NE(outcome.errors.find(test.notice), std::string::npos)
-			<< outcome.errors;
+		if (test.notice[0] == '\0') {
+			EXPECT_EQ(outcome.errors, "");
+		} else {
+			EXPECT_NE(outcome.errors.find(test.notice), std::string::npos)
+				<< outcome.errors;
+		}
 	}
 
 	// The picture on standard output is the file's, byte for byte.
