@@ -15,15 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
 namespace {
 
-class PngCorpus : public testing::TestWithParam<PngCompression> {
-};
-
-TEST_P(PngCorpus, EveryCanvasReadsBackExactly)
+// Each canvas decoded once, written at every level.
+TEST(PngCorpus, EveryCanvasReadsBackExactlyAtEveryLevel)
 {
 	std::string corpus = CorpusDirectory();
 	if (corpus.empty())
@@ -32,8 +31,10 @@ TEST_P(PngCorpus, EveryCanvasReadsBackExactly)
 	ASSERT_GT(files.size(), 400u);
 	ScopedSettings settings(true);
 
+	const PngCompression kLevels[] = { kCompressionFast, kCompressionDefault,
+		kCompressionBest };
 	int canvases = 0;
-	std::set<int> forms;
+	std::map<PngCompression, std::set<int>> forms;
 	for (const std::string& path : files) {
 		SCOPED_TRACE(path.substr(corpus.size() + 1));
 		Bytes input = ReadFileBytes(path);
@@ -62,9 +63,10 @@ TEST_P(PngCorpus, EveryCanvasReadsBackExactly)
 		Bytes wanted = BGRAToRGBA(canvas);
 		canvases++;
 
-		{
+		for (PngCompression level : kLevels) {
+			SCOPED_TRACE(level);
 			PngSettings png;
-			png.compression = GetParam();
+			png.compression = level;
 			BMallocIO output;
 			status_t writeStatus = B_OK;
 			ASSERT_TRUE(WritePng(stream, &output, &error, &writeStatus, png))
@@ -72,7 +74,7 @@ TEST_P(PngCorpus, EveryCanvasReadsBackExactly)
 			const uint8_t* written
 				= static_cast<const uint8_t*>(output.Buffer());
 			Bytes file(written, written + output.BufferLength());
-			forms.insert(file[25] * 100 + file[24]);
+			forms[level].insert(file[25] * 100 + file[24]);
 			RGBAImage image;
 			std::string message;
 			ASSERT_TRUE(DecodePNG(file, &image, kGammaOff, &message))
@@ -82,16 +84,8 @@ TEST_P(PngCorpus, EveryCanvasReadsBackExactly)
 	}
 	// The corpus has pictures of most forms; all of them come through.
 	EXPECT_GT(canvases, 300);
-	EXPECT_GE(forms.size(), 8u);
+	for (PngCompression level : kLevels)
+		EXPECT_GE(forms[level].size(), 8u) << level;
 }
-
-std::string LevelName(const testing::TestParamInfo<PngCompression>& info)
-{
-	return info.param == kCompressionFast ? "Fast"
-		: info.param == kCompressionBest ? "Best" : "Default";
-}
-
-INSTANTIATE_TEST_SUITE_P(Levels, PngCorpus, testing::Values(kCompressionFast,
-	kCompressionDefault, kCompressionBest), LevelName);
 
 }	// namespace
