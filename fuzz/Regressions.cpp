@@ -1,12 +1,13 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 
 #include "Regressions.h"
+
 #include "Seeds.h"
+#include "testing/Files.h"
 
 #include <stdint.h>
 
 #include <array>
-#include <fstream>
 #include <initializer_list>
 #include <iterator>
 
@@ -18,13 +19,6 @@ Bytes Uint32s(std::initializer_list<uint32_t> values)
 	for (uint32_t value : values)
 		PutUint32(out, value);
 	return out;
-}
-
-// An MNG of 1 x 1 pixels around the chunks.
-Bytes TinyMNG(const Bytes& body)
-{
-	MNGHeader header;
-	return MNGStream(header, body);
 }
 
 Bytes IHDRData(uint32_t width, uint32_t height, uint8_t depth,
@@ -52,19 +46,6 @@ Bytes ObjectRangeChunk(const char type[4], uint16_t first, uint16_t last,
 	PutUint16(data, last);
 	PutBytes(data, fields);
 	return Chunk(type, data);
-}
-
-// LOOP with a level and a repeat count only, and its ENDL.
-Bytes LOOPChunk(uint8_t level, uint32_t repeat)
-{
-	Bytes data = { level };
-	PutUint32(data, repeat);
-	return Chunk("LOOP", data);
-}
-
-Bytes ENDLChunk(uint8_t level)
-{
-	return Chunk("ENDL", { level });
 }
 
 // MOVE of object id: 0 to (x, y), 1 by (x, y).
@@ -634,7 +615,5 @@ Bytes RegressionInput(const Regression& regression)
 {
 	if (regression.build != NULL)
 		return regression.build();
-	std::ifstream file(RegressionPath(regression.file), std::ios::binary);
-	return Bytes(std::istreambuf_iterator<char>(file),
-		std::istreambuf_iterator<char>());
+	return ReadFileBytes(RegressionPath(regression.file));
 }

@@ -8,6 +8,7 @@
 #include "Settings.h"
 #include "Seeds.h"
 #include "testing/Corpus.h"
+#include "testing/Files.h"
 
 #include <Autolock.h>
 #include <DataIO.h>
@@ -20,8 +21,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,13 +45,6 @@ void RunSettingsTarget(const Bytes& data)
 {
 	static const uint8_t kNothing = 0;
 	FuzzSettings(data.empty() ? &kNothing : data.data(), data.size());
-}
-
-Bytes ReadFile(const std::string& path)
-{
-	std::ifstream file(path, std::ios::binary);
-	return Bytes(std::istreambuf_iterator<char>(file),
-		std::istreambuf_iterator<char>());
 }
 
 // A test name made of the text's letters and digits.
@@ -168,7 +160,7 @@ TEST_P(FuzzCorpusFile, RunsClean)
 {
 	std::string path = CorpusDirectory() + "/" + GetParam();
 	ASSERT_TRUE(fs::is_regular_file(path)) << path;
-	RunImageTargets(ReadFile(path));
+	RunImageTargets(ReadFileBytes(path));
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FuzzCorpusFile);

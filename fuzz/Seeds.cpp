@@ -83,17 +83,6 @@ MNGHeader Header(uint32_t width, uint32_t height)
 	return header;
 }
 
-// DEFI for an object at (x, y), shown; concrete for a delta's target,
-// abstract for PAST's.
-Bytes DEFIChunk(uint16_t objectId, int32_t x, int32_t y, bool concrete = true)
-{
-	Bytes data = Uint16Bytes({ objectId });
-	data.insert(data.end(), { 0, (uint8_t)(concrete ? 1 : 0) });
-	PutInt32(data, x);
-	PutInt32(data, y);
-	return Chunk("DEFI", data);
-}
-
 // FRAM with a name, a new interframe delay, a new timeout and clipping.
 Bytes FullFRAMChunk(uint8_t framingMode)
 {
@@ -160,7 +149,7 @@ Bytes ObjectChunks()
 	for (int32_t edge : { 0, 8, 0, 8 })
 		PutInt32(paste, edge);
 
-	return Join({ DEFIChunk(1, 2, 3, false),
+	return Join({ DEFIChunk(1, false, 2, 3),
 		PNGBody(PatternImage(8, 8, kPNGRGB, 8)), Chunk("MOVE", move),
 		Chunk("CLIP", clip), Chunk("SHOW", show), Chunk("CLON", clone),
 		Chunk("PAST", paste), Chunk("DISC", Uint16Bytes({ 3 })) });
@@ -176,7 +165,7 @@ Bytes BASIChunks()
 	PutUint16(basis, 50);
 	PutUint16(basis, 255);
 	basis.push_back(1);
-	return Join({ DEFIChunk(2, 1, 1), Chunk("BASI", basis), IENDChunk() });
+	return Join({ DEFIChunk(2, true, 1, 1), Chunk("BASI", basis), IENDChunk() });
 }
 
 // MAGN for object 1 (methods 1, factors 2), then object 1's image.
@@ -187,7 +176,7 @@ Bytes MAGNChunks(uint8_t method)
 	for (uint16_t factor : { 2, 3, 2, 2, 3, 3 })
 		PutUint16(magnify, factor);
 	magnify.push_back(method);
-	return Join({ Chunk("MAGN", magnify), DEFIChunk(1, 0, 0),
+	return Join({ Chunk("MAGN", magnify), DEFIChunk(1, true, 0, 0),
 		PNGBody(PatternImage(4, 3, kPNGRGBA, 8)) });
 }
 
@@ -216,7 +205,7 @@ Bytes DeltaChunks()
 	byKeyword.push_back(0);
 	PutText(byKeyword, "Title");
 
-	return Join({ DEFIChunk(1, 0, 0),
+	return Join({ DEFIChunk(1, true, 0, 0),
 		PNGBody(PatternImage(8, 8, kPNGRGB, 8)), DeltaBlockChunks(1),
 		DHDRChunk(1, 1, 7), Chunk("PROM", { 6, 8, 0 }), IENDChunk(),
 		DHDRChunk(1, 1, 7), Chunk("DROP", drop), Chunk("DBYK", byKeyword),
@@ -227,7 +216,7 @@ Bytes DeltaChunks()
 Bytes PaletteDeltaChunks()
 {
 	Bytes change = { 0, 0, 1, 255, 0, 0, 0, 255, 0 };
-	return Join({ DEFIChunk(1, 0, 0), PNGBody(PaletteImage(5, 5, 2)),
+	return Join({ DEFIChunk(1, true, 0, 0), PNGBody(PaletteImage(5, 5, 2)),
 		DHDRChunk(1, 1, 7), Chunk("PPLT", change), IENDChunk() });
 }
 
@@ -363,7 +352,7 @@ std::vector<NamedInput> ImageSeeds()
 
 Bytes DeltaBlockMNG(uint8_t deltaType)
 {
-	return MNGStream(Header(8, 8), Join({ DEFIChunk(1, 0, 0),
+	return MNGStream(Header(8, 8), Join({ DEFIChunk(1, true, 0, 0),
 		PNGBody(PatternImage(8, 8, kPNGRGB, 8)),
 		DeltaBlockChunks(deltaType) }));
 }

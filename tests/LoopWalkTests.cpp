@@ -22,11 +22,6 @@ Bytes Frames(int count)
 	return body;
 }
 
-Bytes TinyMNG(const Bytes& body)
-{
-	return MNGStream(MNGHeader(), body);
-}
-
 // 2000 chunks of 14 bytes: more than the walk's first blocks.
 Bytes ManySmallChunks()
 {
