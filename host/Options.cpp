@@ -297,8 +297,8 @@ bool ParseOptions(int argc, char* const* argv, Options* options,
 			: "give one INPUT and one OUTPUT, or -o DIR for several inputs");
 	}
 	const std::string& output = options->files[1];
-	if (options->animate && options->format.empty() && output.size() > 5
-		&& strcasecmp(output.c_str() + output.size() - 5, ".bits") == 0) {
+	if (options->animate && options->format.empty()
+		&& HasExtension(output, ".bits")) {
 		return fail(output + ": --animate makes an animated PNG, not a"
 			" bitmap stream");
 	}
@@ -308,4 +308,12 @@ bool ParseOptions(int argc, char* const* argv, Options* options,
 			" --format bits");
 	}
 	return true;
+}
+
+
+bool HasExtension(const std::string& name, const char* extension)
+{
+	size_t length = strlen(extension);
+	return name.size() > length
+		&& strcasecmp(name.c_str() + name.size() - length, extension) == 0;
 }

@@ -53,4 +53,7 @@ bool ParseOptions(int argc, char* const* argv, Options* options,
 // The text of --help.
 extern const char kUsage[];
 
+// Whether a file name ends in the extension, in any case, after a name.
+bool HasExtension(const std::string& name, const char* extension);
+
 #endif

@@ -106,11 +106,15 @@ std::vector<std::string> AddOnFolders()
 }
 
 
+std::string AddOnLoadPath(const std::string& path)
+{
+	return path.find('/') == std::string::npos ? "./" + path : path;
+}
+
+
 bool Roster::LoadOne(const std::string& path, uint32 needs, std::string* error)
 {
-	// dlopen looks a name without a slash up on the library path.
-	std::string written = path.find('/') == std::string::npos
-		? "./" + path : path;
+	std::string written = AddOnLoadPath(path);
 	std::unique_ptr<TranslatorImage> image(new TranslatorImage);
 	if (!image->Load(written.c_str(), needs)) {
 		// The message names the add-on as the user wrote it.

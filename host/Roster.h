@@ -20,6 +20,11 @@
 // folder above the program's), then /usr/lib/kaviron/translators.
 std::vector<std::string> AddOnFolders();
 
+// The path an add-on named as the user wrote it is loaded by: a name
+// without a slash is one in the working folder, which dlopen would look
+// up on the library path instead.
+std::string AddOnLoadPath(const std::string& path);
+
 class Roster {
 public:
 	struct Member {

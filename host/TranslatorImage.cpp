@@ -2,10 +2,6 @@
 
 #include "TranslatorImage.h"
 
-#include <FindDirectory.h>
-#include <Path.h>
-#include <StorageDefs.h>
-
 #include <ctype.h>
 #include <stdio.h>
 #include <string.h>
@@ -178,19 +174,6 @@ bool TranslatorImage::_CheckTable(const char* name, const void* symbol,
 	return _Fail(std::string(name) + " has no all-zero record at its end");
 }
 
-
-std::string DefaultAddOnPath()
-{
-	char program[B_PATH_NAME_LENGTH];
-	BPath directory;
-	if (find_path(B_APP_IMAGE_SYMBOL, B_FIND_PATH_IMAGE_PATH, NULL, program,
-			sizeof(program)) != B_OK
-		|| BPath(program).GetParent(&directory) != B_OK) {
-		return "Kaviron.so";
-	}
-	directory.Append("Kaviron.so");
-	return directory.Path();
-}
 
 std::string FourCC(uint32 code)
 {

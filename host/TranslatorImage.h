@@ -78,9 +78,6 @@ private:
 			translator_get_config_message_func fGetConfigMessage;
 };
 
-// The default add-on: Kaviron.so beside the running program.
-std::string DefaultAddOnPath();
-
 // A four-character code as 'abcd', or as hexadecimal when not printable.
 std::string FourCC(uint32 code);
 

@@ -21,18 +21,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
-
-bool EndsWith(const std::string& text, const char* end)
-{
-	size_t length = strlen(end);
-	return text.size() > length
-		&& strcasecmp(text.c_str() + text.size() - length, end) == 0;
-}
 
 // The output name for an input in a batch: its leaf, with the extension
 // in place of its own.
@@ -45,15 +40,26 @@ std::string BatchOutput(const std::string& directory, const std::string& input,
 // Whether the conversion's output is one of inputs other than its own
 // input (that one Convert refuses by itself).
 bool ReplacesAnotherInput(const Conversion& conversion,
-	const std::vector<node_ref>& inputs)
+	const std::set<node_ref>& inputs)
 {
-	node_ref output, own;
-	if (BEntry(conversion.output.c_str(), true).GetNodeRef(&output) != B_OK
-		|| std::find(inputs.begin(), inputs.end(), output) == inputs.end()) {
+	node_ref output;
+	return BEntry(conversion.output.c_str(), true).GetNodeRef(&output) == B_OK
+		&& inputs.count(output) == 1
+		&& !SameFile(conversion.input, conversion.output);
+}
+
+// The format --format or --animate asks for; false when neither does.
+bool FormatAskedFor(const Options& options, OutputFormat* format)
+{
+	if (options.format == "apng" || options.animate)
+		*format = kFormatApng;
+	else if (options.format == "png")
+		*format = kFormatPng;
+	else if (options.format == "bits")
+		*format = kFormatBits;
+	else
 		return false;
-	}
-	return BEntry(conversion.input.c_str(), true).GetNodeRef(&own) != B_OK
-		|| own != output;
+	return true;
 }
 
 int RunBatch(const Roster& roster, const Options& options)
@@ -65,24 +71,20 @@ int RunBatch(const Roster& roster, const Options& options)
 		return 1;
 	}
 	OutputFormat format = kFormatPng;
-	const char* extension = ".png";
-	if (options.format == "bits") {
-		format = kFormatBits;
-		extension = ".bits";
-	} else if (options.format == "apng" || options.animate) {
-		format = kFormatApng;
-		extension = options.animate ? ".png" : ".apng";
-	}
+	FormatAskedFor(options, &format);
+	const char* extension = format == kFormatBits ? ".bits"
+		: format == kFormatApng && !options.animate ? ".apng" : ".png";
 
 	// Another input of the batch may sit where an output would go.
-	std::vector<node_ref> inputs;
+	std::set<node_ref> inputs;
 	for (const std::string& input : options.files) {
 		node_ref node;
 		if (BEntry(input.c_str(), true).GetNodeRef(&node) == B_OK)
-			inputs.push_back(node);
+			inputs.insert(node);
 	}
 
 	std::vector<Conversion> conversions;
+	std::map<std::string, std::string> writers;	// output -> its input
 	size_t refused = 0;
 	for (const std::string& input : options.files) {
 		Conversion conversion
@@ -96,20 +98,15 @@ int RunBatch(const Roster& roster, const Options& options)
 			refused++;
 			continue;
 		}
-		bool clash = false;
-		for (const Conversion& earlier : conversions) {
-			if (earlier.output == conversion.output) {
-				fprintf(stderr, "translate: %s: skipped: %s would also be"
-					" written from %s\n", input.c_str(),
-					conversion.output.c_str(), earlier.input.c_str());
-				clash = true;
-				break;
-			}
-		}
-		if (clash)
+		auto earlier = writers.emplace(conversion.output, input);
+		if (!earlier.second) {
+			fprintf(stderr, "translate: %s: skipped: %s would also be"
+				" written from %s\n", input.c_str(),
+				conversion.output.c_str(), earlier.first->second.c_str());
 			refused++;
-		else
-			conversions.push_back(conversion);
+			continue;
+		}
+		conversions.push_back(conversion);
 	}
 
 	int jobs = options.jobs > 0 ? options.jobs
@@ -125,23 +122,19 @@ int RunSingle(const Roster& roster, const Options& options)
 {
 	const std::string& output = options.files[1];
 	OutputFormat format;
-	if (options.format == "apng" || options.animate)
-		format = kFormatApng;
-	else if (options.format == "png")
-		format = kFormatPng;
-	else if (options.format == "bits")
-		format = kFormatBits;
-	else if (EndsWith(output, ".png"))
-		format = kFormatPng;
-	else if (EndsWith(output, ".apng"))
-		format = kFormatApng;
-	else if (EndsWith(output, ".bits"))
-		format = kFormatBits;
-	else {
-		fprintf(stderr, "translate: %s: cannot tell the format from its name;"
-			" name it .png, .apng or .bits, or give --format\n",
-			output.c_str());
-		return 2;
+	if (!FormatAskedFor(options, &format)) {
+		if (HasExtension(output, ".png"))
+			format = kFormatPng;
+		else if (HasExtension(output, ".apng"))
+			format = kFormatApng;
+		else if (HasExtension(output, ".bits"))
+			format = kFormatBits;
+		else {
+			fprintf(stderr, "translate: %s: cannot tell the format from its"
+				" name; name it .png, .apng or .bits, or give --format\n",
+				output.c_str());
+			return 2;
+		}
 	}
 
 	std::string done, detail;
@@ -171,17 +164,16 @@ int RunFrames(const Options& options)
 	}
 	PngSettings settings;
 	settings.compression = options.compression;
-	std::vector<std::string> names;
+	std::set<std::string> names;
 	int result = 0;
 	for (const std::string& input : options.files) {
 		std::string name = FramesName(input);
-		if (std::find(names.begin(), names.end(), name) != names.end()) {
+		if (!names.insert(name).second) {
 			fprintf(stderr, "translate: %s: skipped: another input's frames"
 				" are already named %s\n", input.c_str(), name.c_str());
 			result = 1;
 			continue;
 		}
-		names.push_back(name);
 		std::string done;
 		std::string error = ExportFrames(input, options.framesDirectory,
 			settings, &done);
@@ -239,8 +231,9 @@ int RunConfig(const Options& options)
 		if (!LoadRoster(options, TranslatorImage::kNeedsConfig, &roster))
 			return 1;
 		path = roster.Members().front().path;
-	} else if (path.find('/') == std::string::npos)
-		path = "./" + path;
+	} else {
+		path = AddOnLoadPath(path);
+	}
 	return RunConfigPanel(path, options.print);
 }
 

@@ -15,6 +15,10 @@ struct node_ref {
 									&& node == other.node; }
 			bool			operator!=(const node_ref& other) const
 								{ return !(*this == other); }
+			bool			operator<(const node_ref& other) const
+								{ return device != other.device
+									? device < other.device
+									: node < other.node; }
 };
 
 // A name in a directory, given by its path; the file it names need not
