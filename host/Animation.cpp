@@ -53,11 +53,6 @@ std::string Plays(uint32 plays)
 	return plays == kPlayForever ? "endless" : std::to_string(plays);
 }
 
-std::string Dimensions(uint32 width, uint32 height)
-{
-	return std::to_string(width) + " x " + std::to_string(height);
-}
-
 // The number, at least four digits wide.
 std::string FrameNumber(uint32 number, int digits)
 {

@@ -335,10 +335,6 @@ private:
 	Gate* fGate;
 };
 
-std::string Dimensions(const BitmapStream& stream)
-{
-	return std::to_string(stream.width) + " x " + std::to_string(stream.height);
-}
 
 }	// namespace
 
@@ -408,6 +404,11 @@ bool SameFile(const std::string& a, const std::string& b)
 	return BEntry(a.c_str(), true).GetNodeRef(&first) == B_OK
 		&& BEntry(b.c_str(), true).GetNodeRef(&second) == B_OK
 		&& first == second;
+}
+
+std::string Dimensions(uint32 width, uint32 height)
+{
+	return std::to_string(width) + " x " + std::to_string(height);
 }
 
 std::string ReportLine(const std::string& file, const std::string& what)
@@ -600,7 +601,8 @@ std::string ConvertWith(const Chooser& choose, const Choice& presumed,
 					"cannot write: " + StatusText(status));
 		}
 		if (done != NULL)
-			*done = output + " (" + Dimensions(stream) + ")";
+			*done = output + " ("
+				+ Dimensions(stream.width, stream.height) + ")";
 		if (detail != NULL && running.member != NULL) {
 			*detail = ChoiceLine(input, *running.member, running.calls.info,
 				source);

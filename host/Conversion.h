@@ -93,6 +93,9 @@ bool SameFile(const std::string& a, const std::string& b);
 
 class Input;
 
+// A picture's size as the reports give it: "W x H".
+std::string Dimensions(uint32 width, uint32 height);
+
 // One line of the report on a file: "translate: FILE: WHAT".
 std::string ReportLine(const std::string& file, const std::string& what);
 
