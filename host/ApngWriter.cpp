@@ -8,7 +8,6 @@
 #include <TranslatorFormats.h>
 
 #include <numeric>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -165,8 +164,7 @@ void ApngDelay(uint32 milliseconds, uint16* numerator, uint16* denominator)
 bool WriteApng(BPositionIO* source, BDataIO* destination,
 	const PngSettings& settings, ApngOutcome* outcome)
 {
-	int threads = settings.threads > 0 ? settings.threads
-		: (int)std::thread::hardware_concurrency();
+	int threads = PngThreads(settings);
 
 	// The first pass looks at the first frame whole and at what each
 	// later one changes: together, every pixel any frame shows.

@@ -2,6 +2,8 @@
 
 #include "PngDeflate.h"
 
+#include "PngChunks.h"
+
 #include <libdeflate.h>
 #include <stdlib.h>
 #include <string.h>
@@ -403,12 +405,6 @@ bool CompressStripeAlone(const PngRowPacker& packer,
 	return true;
 }
 
-void PutBigEndian32(std::vector<uint8>* out, uint32 value)
-{
-	for (int shift = 24; shift >= 0; shift -= 8)
-		out->push_back((uint8)(value >> shift));
-}
-
 }	// namespace
 
 
@@ -485,7 +481,7 @@ bool DeflateRows(const PngRowPacker& packer, const DeflateSettings& settings,
 		}
 		adler = adler32_combine(adler, stripe.adler, stripe.length);
 		if (index == count - 1)
-			PutBigEndian32(&stripe.data, (uint32)adler);
+			Put32(&stripe.data, (uint32)adler);
 		ok = sink(stripe.data.data(), stripe.data.size());
 		std::vector<uint8>().swap(stripe.data);
 	}

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -62,11 +63,17 @@ bool ParsePngCompression(const char* text, PngCompression* compression)
 	return true;
 }
 
+int PngThreads(const PngSettings& settings)
+{
+	if (settings.threads > 0)
+		return settings.threads;
+	return (int)std::max(1u, std::thread::hardware_concurrency());
+}
+
 bool CompressPngData(const BitmapStream& stream, const PngForm& form,
 	const PngSettings& settings, const DeflateSink& sink, std::string* error)
 {
-	int threads = settings.threads > 0 ? settings.threads
-		: (int)std::thread::hardware_concurrency();
+	int threads = PngThreads(settings);
 	PngRowPacker packer(stream, form);
 	std::vector<DeflateSettings> tries = Tries(form, settings.compression);
 	if (tries.size() == 1) {
@@ -74,30 +81,36 @@ bool CompressPngData(const BitmapStream& stream, const PngForm& form,
 		return DeflateRows(packer, tries[0], threads, sink, error);
 	}
 
-	// The tries at once, the threads shared out among them; the smallest
+	// The tries on as many runners as there are threads for, each taking
+	// the next try left, the threads shared out among them; the smallest
 	// is kept, the first of equals.
 	std::vector<Pieces> results(tries.size());
 	std::vector<std::string> errors(tries.size());
 	std::vector<char> compressed(tries.size(), false);
-	int share = std::max(1, threads / (int)tries.size());
-	auto run = [&](size_t i) {
-		compressed[i] = DeflateRows(packer, tries[i], share,
-			[&results, i](const uint8* data, size_t length) {
-				results[i].emplace_back(data, data + length);
-				return true;
-			}, &errors[i]);
+	size_t runnerCount = std::min(tries.size(), (size_t)threads);
+	int share = std::max(1, threads / (int)runnerCount);
+	std::atomic<size_t> next(0);
+	auto run = [&] {
+		for (;;) {
+			size_t i = next++;
+			if (i >= tries.size())
+				return;
+			compressed[i] = DeflateRows(packer, tries[i], share,
+				[&results, i](const uint8* data, size_t length) {
+					results[i].emplace_back(data, data + length);
+					return true;
+				}, &errors[i]);
+		}
 	};
 	std::vector<std::thread> runners;
-	for (size_t i = 1; i < tries.size() && threads > 1; i++) {
+	for (size_t i = 1; i < runnerCount; i++) {
 		try {
-			runners.emplace_back(run, i);
+			runners.emplace_back(run);
 		} catch (const std::system_error&) {
 			break;
 		}
 	}
-	run(0);
-	for (size_t i = runners.size() + 1; i < tries.size(); i++)
-		run(i);
+	run();
 	for (std::thread& runner : runners)
 		runner.join();
 
@@ -120,9 +133,7 @@ bool CompressPngData(const BitmapStream& stream, const PngForm& form,
 bool WritePng(const BitmapStream& stream, BDataIO* destination,
 	std::string* error, status_t* writeStatus, const PngSettings& settings)
 {
-	int threads = settings.threads > 0 ? settings.threads
-		: (int)std::thread::hardware_concurrency();
-	PngForm form = ChoosePngForm(stream, threads);
+	PngForm form = ChoosePngForm(stream, PngThreads(settings));
 	PngChunkWriter writer(destination);
 	bool written = WritePngHead(stream.width, stream.height, form, &writer)
 		&& CompressPngData(stream, form, settings,

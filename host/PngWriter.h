@@ -28,6 +28,9 @@ struct PngSettings {
 	int threads = 0;
 };
 
+// The threads the settings let compression take: as set, or one a core.
+int PngThreads(const PngSettings& settings);
+
 // Writes the stream's blue-green-red-alpha pixels as a PNG of the
 // smallest lossless colour type and bit depth (ChoosePngForm), every row
 // filtered on its own and the IDAT data compressed in stripes, with gAMA

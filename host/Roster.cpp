@@ -95,8 +95,11 @@ std::vector<std::string> AddOnFolders()
 	std::string program = ProgramFolder();
 	BPath prefix;
 	if (!program.empty() && BPath(program.c_str()).GetParent(&prefix) == B_OK) {
-		std::string own = std::string(prefix.Path()) + "/lib/"
-			+ kTranslatorsFolder;
+		// A program in /bin has the root as its prefix: /lib, not //lib.
+		std::string root = prefix.Path();
+		if (root == "/")
+			root.clear();
+		std::string own = root + "/lib/" + kTranslatorsFolder;
 		// Installed under /usr, it is the system's folder: searched once.
 		if (own != kSystemFolder)
 			folders.push_back(own);
