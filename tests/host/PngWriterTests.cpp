@@ -87,12 +87,6 @@ Bytes Encode(const Canvas& canvas, const PngSettings& settings = PngSettings())
 	return Bytes(bytes, bytes + output.BufferLength());
 }
 
-uint32_t BigEndian32(const Bytes& data, size_t offset)
-{
-	return (uint32_t)data[offset] << 24 | (uint32_t)data[offset + 1] << 16
-		| (uint32_t)data[offset + 2] << 8 | data[offset + 3];
-}
-
 // libpng reads the file back (checking every CRC) to exactly the canvas,
 // and the file says gAMA 45455.
 ::testing::AssertionResult ReadsBackAs(const Bytes& png, const Canvas& canvas)

@@ -13,6 +13,7 @@
 #include "testing/Corpus.h"
 #include "testing/Paths.h"
 #include "testing/Streams.h"
+#include "HostRun.h"
 
 #include <gtest/gtest.h>
 
@@ -29,22 +30,10 @@
 namespace {
 
 const char kPython[] = "/usr/bin/python3";
-const char kSettingsOn[] = "#Kaviron settings version 1.08\nhandlePNG = 1\n";
-
-std::string Translate()
-{
-	return BuildPath("translate");
-}
 
 std::string ReaderScript()
 {
 	return std::string(KAVIRON_SOURCE_DIR) + "/tests/loaded/read-apng.py";
-}
-
-uint32_t BigEndian32(const Bytes& data, size_t offset)
-{
-	return (uint32_t)data[offset] << 24 | (uint32_t)data[offset + 1] << 16
-		| (uint32_t)data[offset + 2] << 8 | data[offset + 3];
 }
 
 std::vector<std::string> Split(const std::string& text, char separator)

@@ -10,6 +10,7 @@
 #include "testing/Streams.h"
 #include "fixtures/TemporaryDirectory.h"
 #include "InstalledForEveryone.h"
+#include "HostRun.h"
 
 #include <gtest/gtest.h>
 
@@ -26,21 +27,10 @@
 
 namespace {
 
-const char kSettingsOn[] = "#Kaviron settings version 1.08\nhandlePNG = 1\n";
 
 // ulimit -f counts blocks of 512 bytes: 4096 bytes, less than any of the
 // noisy pictures below takes.
 const int kFileSizeLimitBlocks = 8;
-
-std::string Text(const Bytes& bytes)
-{
-	return std::string(bytes.begin(), bytes.end());
-}
-
-std::string Translate()
-{
-	return BuildPath("translate");
-}
 
 // Every line of the host's errors is its own ("translate: ..."), and
 // exactly one names each of the files.
@@ -70,8 +60,6 @@ std::string Translate()
 	return ::testing::AssertionSuccess();
 }
 
-const char kPNGHint[] = "translate: PNG files are read only when the option"
-	" \"Handle PNG files also?\" is on; turn it on with 'translate --config'";
 
 // The errors without the add-on's own "MNG transing a PNG" lines, and how
 // many there were: they go to standard error too, each a line of its own.
@@ -96,14 +84,6 @@ std::string LineNaming(const std::string& errors, const std::string& file)
 			return line;
 	}
 	return "";
-}
-
-uint32_t BigEndian32(const std::string& data, size_t offset)
-{
-	const unsigned char* bytes
-		= reinterpret_cast<const unsigned char*>(data.data()) + offset;
-	return (uint32_t)bytes[0] << 24 | (uint32_t)bytes[1] << 16
-		| (uint32_t)bytes[2] << 8 | bytes[3];
 }
 
 float BigEndianFloat(const std::string& data, size_t offset)
@@ -258,16 +238,6 @@ Bytes NoisyMNG(uint32_t width, uint32_t height)
 	return RGBAMNG(width, height, Noise);
 }
 
-// An MNG of two frames whose closing chunk has a wrong checksum: Identify
-// takes it, Translate prints the decoder's complaint and still gives the
-// picture.
-Bytes DamagedMNG()
-{
-	Bytes stream = AnimatedMNG(6, 4, 2, 100);
-	return Join({ Truncated(stream, stream.size() - 12),
-		ChunkWithBadCrc("MEND", {}) });
-}
-
 void WriteFile(const std::string& path, const Bytes& bytes)
 {
 	ASSERT_TRUE(WriteFileBytes(path, bytes)) << path;
@@ -304,12 +274,6 @@ public:
 private:
 	TemporaryDirectory fHome;
 };
-
-ProgramOutcome Host(const std::vector<std::string>& arguments,
-	const Environment& environment = {})
-{
-	return RunProgram(Translate(), arguments, environment);
-}
 
 // Runs the host with writes limited to kFileSizeLimitBlocks: with SIGXFSZ
 // ignored, a write past the limit fails with EFBIG, as on a full disk.

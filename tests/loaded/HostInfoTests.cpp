@@ -4,6 +4,7 @@
 
 #include "testing/Paths.h"
 #include "fixtures/Process.h"
+#include "HostRun.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,6 @@
 namespace {
 
 // The host with these arguments.
-ProgramOutcome Host(const std::vector<std::string>& arguments)
-{
-	return RunProgram(BuildPath("translate"), arguments);
-}
-
 // The lines of want, one after another, somewhere in text.
 ::testing::AssertionResult HoldsBlock(const std::string& text,
 	const std::vector<std::string>& want)

@@ -10,6 +10,7 @@
 #include "fixtures/TemporaryDirectory.h"
 #include "InstalledForEveryone.h"
 #include "testing/Streams.h"
+#include "HostRun.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +32,6 @@ namespace {
 
 const char kPNGSignature[] = "\x89PNG\r\n\x1a\n";
 const char kBitsMagic[] = "bits";
-
-std::string Translate()
-{
-	return BuildPath("translate");
-}
 
 // A small picture the add-on takes: a 5 x 3 MNG.
 std::string WriteInput(const TemporaryDirectory& files)

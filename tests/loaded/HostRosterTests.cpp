@@ -7,6 +7,7 @@
 #include "fixtures/Process.h"
 #include "fixtures/TemporaryDirectory.h"
 #include "testing/Streams.h"
+#include "HostRun.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,6 @@
 
 namespace {
 
-const char kSettingsOn[] = "#Kaviron settings version 1.08\nhandlePNG = 1\n";
-const char kPNGHint[] = "translate: PNG files are read only when the option"
-	" \"Handle PNG files also?\" is on; turn it on with 'translate --config'";
-
-std::string Text(const Bytes& bytes)
-{
-	return std::string(bytes.begin(), bytes.end());
-}
 
 std::string AddOn(const std::string& name)
 {
@@ -81,12 +74,6 @@ private:
 	std::string fList;
 };
 
-ProgramOutcome Host(const std::vector<std::string>& arguments,
-	const Environment& environment = {})
-{
-	return RunProgram(BuildPath("translate"), arguments, environment);
-}
-
 Bytes SmallMNG()
 {
 	return AnimatedMNG(5, 3, 2, 10);
@@ -99,23 +86,6 @@ Bytes SmallPNG()
 		return (uint16_t)(x * 50 + y * 20 + channel * 7);
 	};
 	return PNGStream(image);
-}
-
-// An MNG whose closing chunk has a wrong checksum: the decoder complains
-// on standard output, and the picture is still given.
-Bytes DamagedMNG()
-{
-	Bytes stream = AnimatedMNG(6, 4, 2, 100);
-	return Join({ Truncated(stream, stream.size() - 12),
-		ChunkWithBadCrc("MEND", {}) });
-}
-
-uint32_t BigEndian32(const std::string& data, size_t offset)
-{
-	const unsigned char* bytes
-		= reinterpret_cast<const unsigned char*>(data.data()) + offset;
-	return (uint32_t)bytes[0] << 24 | (uint32_t)bytes[1] << 16
-		| (uint32_t)bytes[2] << 8 | bytes[3];
 }
 
 // A bitmap stream's size as "W x H" and, for a 1 x 1 one, its pixel.
