@@ -264,6 +264,18 @@ public:
 		});
 	}
 
+	// Waits until the check box shows the option on or off; a failure
+	// shows the screen.
+	testing::AssertionResult ShowsTheBox(bool on) const
+	{
+		const char* box = on ? "| [x] Handle PNG files also?"
+			: "| [ ] Handle PNG files also?";
+		if (WaitForScreen(box))
+			return testing::AssertionSuccess();
+		return testing::AssertionFailure() << "no \"" << box << "\" on\n"
+			<< Screen();
+	}
+
 	void SendKeys(const std::string& keys) const
 	{
 		Shell(fTmux + " send-keys " + keys);
@@ -662,45 +674,51 @@ TEST(HostConfig, RefusesStrayArguments)
 	}
 }
 
-TEST(HostConfigTerminal, ClicksAndQuitsInARealTerminal)
+// The panel in a real terminal, which tmux drives: each test in a scratch
+// folder with an empty settings folder in it.
+class HostConfigTerminal : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		if (!HaveTmux())
+			GTEST_SKIP() << "tmux is not installed";
+		ASSERT_EQ(mkdir(fSettings.c_str(), 0755), 0);
+	}
+
+	TemporaryDirectory fDirectory;
+	std::string fSettings = fDirectory.Child("settings");
+};
+
+TEST_F(HostConfigTerminal, ClicksAndQuitsInARealTerminal)
 {
-	if (!HaveTmux())
-		GTEST_SKIP() << "tmux is not installed";
-	TemporaryDirectory directory;
-	std::string settings = directory.Child("settings");
-	ASSERT_EQ(Shell("mkdir " + ShellQuoted(settings)), 0);
-	std::string png = directory.Child("small.png");
+	std::string png = fDirectory.Child("small.png");
 	ASSERT_TRUE(WriteWholeFile(png, SmallPNG()));
 	auto identify = [&] {
 		return RunProgram(BuildPath("translate"), { "--identify", png },
-			{ { "XDG_CONFIG_HOME", settings.c_str() } }).ExitCode();
+			{ { "XDG_CONFIG_HOME", fSettings.c_str() } }).ExitCode();
 	};
 	EXPECT_EQ(identify(), 1);
 
 	{
-		TerminalPanel terminal(directory, settings);
+		TerminalPanel terminal(fDirectory, fSettings);
 		ASSERT_TRUE(terminal.Started());
-		ASSERT_TRUE(terminal.WaitForScreen("| [ ] Handle PNG files also?"))
-			<< terminal.Screen();
+		ASSERT_TRUE(terminal.ShowsTheBox(false));
 		std::string screen = terminal.Screen();
 		EXPECT_EQ(screen.substr(0, strlen(kPanelOff)), kPanelOff);
 		EXPECT_NE(screen.find("q: quit"), std::string::npos);
 
 		terminal.SendKeys("Space");
-		EXPECT_TRUE(terminal.WaitForScreen("| [x] Handle PNG files also?"))
-			<< terminal.Screen();
+		EXPECT_TRUE(terminal.ShowsTheBox(true));
 		terminal.SendKeys("Enter");
-		EXPECT_TRUE(terminal.WaitForScreen("| [ ] Handle PNG files also?"))
-			<< terminal.Screen();
+		EXPECT_TRUE(terminal.ShowsTheBox(false));
 		terminal.SendKeys("Tab Space");
-		EXPECT_TRUE(terminal.WaitForScreen("| [x] Handle PNG files also?"))
-			<< terminal.Screen();
+		EXPECT_TRUE(terminal.ShowsTheBox(true));
 		terminal.SendKeys("q");
 
 		EXPECT_EQ(terminal.WaitForExit(), 0);
 		EXPECT_TRUE(IsCooked(terminal.Modes())) << terminal.Modes();
 	}
-	EXPECT_EQ(FileContent(SettingsFile(settings)), kSavedOn);
+	EXPECT_EQ(FileContent(SettingsFile(fSettings)), kSavedOn);
 
 	// The next run reads the option: PNG files are accepted now.
 	EXPECT_EQ(identify(), 0);
@@ -708,10 +726,8 @@ TEST(HostConfigTerminal, ClicksAndQuitsInARealTerminal)
 
 // Whatever ends the panel, the terminal reads lines again afterwards; the
 // signals that ask the program to stop still let it save the option.
-TEST(HostConfigTerminal, EveryWayOutRestoresTheTerminal)
+TEST_F(HostConfigTerminal, EveryWayOutRestoresTheTerminal)
 {
-	if (!HaveTmux())
-		GTEST_SKIP() << "tmux is not installed";
 	const struct {
 		const char* name;
 		const char* key;	// NULL: the signal is sent instead
@@ -728,17 +744,16 @@ TEST(HostConfigTerminal, EveryWayOutRestoresTheTerminal)
 	};
 	for (const auto& entry : kCases) {
 		SCOPED_TRACE(entry.name);
+		// A terminal and a settings folder of each case's own.
 		TemporaryDirectory directory;
 		std::string settings = directory.Child("settings");
-		ASSERT_EQ(Shell("mkdir " + ShellQuoted(settings)), 0);
+		ASSERT_EQ(mkdir(settings.c_str(), 0755), 0);
 
 		TerminalPanel terminal(directory, settings);
 		ASSERT_TRUE(terminal.Started());
-		ASSERT_TRUE(terminal.WaitForScreen("| [ ] Handle PNG files also?"))
-			<< terminal.Screen();
+		ASSERT_TRUE(terminal.ShowsTheBox(false));
 		terminal.SendKeys("Space");
-		ASSERT_TRUE(terminal.WaitForScreen("| [x] Handle PNG files also?"))
-			<< terminal.Screen();
+		ASSERT_TRUE(terminal.ShowsTheBox(true));
 		if (entry.key != NULL)
 			terminal.SendKeys(entry.key);
 		else
@@ -752,52 +767,37 @@ TEST(HostConfigTerminal, EveryWayOutRestoresTheTerminal)
 
 // Esc quits as q does (the click made before it is kept), but the escape
 // sequences of the arrow keys, which start with Esc, do not.
-TEST(HostConfigTerminal, EscQuitsButArrowKeysDoNot)
+TEST_F(HostConfigTerminal, EscQuitsButArrowKeysDoNot)
 {
-	if (!HaveTmux())
-		GTEST_SKIP() << "tmux is not installed";
-	TemporaryDirectory directory;
-	std::string settings = directory.Child("settings");
-	ASSERT_EQ(Shell("mkdir " + ShellQuoted(settings)), 0);
 
-	TerminalPanel terminal(directory, settings);
+	TerminalPanel terminal(fDirectory, fSettings);
 	ASSERT_TRUE(terminal.Started());
-	ASSERT_TRUE(terminal.WaitForScreen("| [ ] Handle PNG files also?"))
-		<< terminal.Screen();
+	ASSERT_TRUE(terminal.ShowsTheBox(false));
 	EXPECT_NE(terminal.Screen().find("Esc/q: quit"), std::string::npos);
 	terminal.SendKeys("Space");
-	ASSERT_TRUE(terminal.WaitForScreen("| [x] Handle PNG files also?"))
-		<< terminal.Screen();
+	ASSERT_TRUE(terminal.ShowsTheBox(true));
 	// Each arrow arrives as Esc [ A ... in one piece; the panel must still
 	// be there to take the next click.
 	terminal.SendKeys("Down Up Left Right Space");
-	EXPECT_TRUE(terminal.WaitForScreen("| [ ] Handle PNG files also?"))
-		<< terminal.Screen();
+	EXPECT_TRUE(terminal.ShowsTheBox(false));
 	terminal.SendKeys("Space");
-	EXPECT_TRUE(terminal.WaitForScreen("| [x] Handle PNG files also?"))
-		<< terminal.Screen();
+	EXPECT_TRUE(terminal.ShowsTheBox(true));
 	terminal.SendKeys("Escape");
 
 	EXPECT_EQ(terminal.WaitForExit(), 0);
 	EXPECT_TRUE(IsCooked(terminal.Modes())) << terminal.Modes();
-	EXPECT_EQ(FileContent(SettingsFile(settings)), kSavedOn);
+	EXPECT_EQ(FileContent(SettingsFile(fSettings)), kSavedOn);
 }
 
 // A resized terminal shows the panel again at once, without waiting for a
 // key: here the screen is wiped behind the program's back first, so only a
 // new drawing can bring the panel back.
-TEST(HostConfigTerminal, ResizingDrawsThePanelAgain)
+TEST_F(HostConfigTerminal, ResizingDrawsThePanelAgain)
 {
-	if (!HaveTmux())
-		GTEST_SKIP() << "tmux is not installed";
-	TemporaryDirectory directory;
-	std::string settings = directory.Child("settings");
-	ASSERT_EQ(Shell("mkdir " + ShellQuoted(settings)), 0);
 
-	TerminalPanel terminal(directory, settings);
+	TerminalPanel terminal(fDirectory, fSettings);
 	ASSERT_TRUE(terminal.Started());
-	ASSERT_TRUE(terminal.WaitForScreen("| [ ] Handle PNG files also?"))
-		<< terminal.Screen();
+	ASSERT_TRUE(terminal.ShowsTheBox(false));
 	for (int columns : { 70, 90 }) {
 		SCOPED_TRACE(columns);
 		ASSERT_TRUE(terminal.Print("\x1b[H\x1b[2J"));
@@ -805,15 +805,13 @@ TEST(HostConfigTerminal, ResizingDrawsThePanelAgain)
 			<< terminal.Screen();
 		ASSERT_EQ(terminal.Screen().find("Handle PNG"), std::string::npos);
 		ASSERT_TRUE(terminal.Resize(columns, 24));
-		EXPECT_TRUE(terminal.WaitForScreen("| [ ] Handle PNG files also?"))
-			<< terminal.Screen();
+		EXPECT_TRUE(terminal.ShowsTheBox(false));
 	}
 
 	// And it still takes keys.
 	terminal.SendKeys("Space");
-	EXPECT_TRUE(terminal.WaitForScreen("| [x] Handle PNG files also?"))
-		<< terminal.Screen();
+	EXPECT_TRUE(terminal.ShowsTheBox(true));
 	terminal.SendKeys("q");
 	EXPECT_EQ(terminal.WaitForExit(), 0);
-	EXPECT_EQ(FileContent(SettingsFile(settings)), kSavedOn);
+	EXPECT_EQ(FileContent(SettingsFile(fSettings)), kSavedOn);
 }
