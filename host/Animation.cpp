@@ -97,7 +97,7 @@ std::string ExportFrames(const std::string& input,
 	Input reader;
 	status_t status = reader.Open(input);
 	if (status != B_OK)
-		return ReportLine(input, "cannot read: " + StatusText(status));
+		return ReadFailure(input, status);
 	std::string name = FramesName(input);
 	// "frames/" names its files frames/NAME-0001.png.
 	std::string folder = directory;
@@ -116,7 +116,7 @@ std::string ExportFrames(const std::string& input,
 		OutputFile file;
 		status_t opened = file.Open(path);
 		if (opened != B_OK) {
-			failure = ReportLine(path, "cannot write: " + StatusText(opened));
+			failure = WriteFailure(path, opened);
 			return false;
 		}
 		std::string error;
@@ -129,8 +129,7 @@ std::string ExportFrames(const std::string& input,
 		}
 		status_t committed = file.Commit();
 		if (committed != B_OK) {
-			failure = ReportLine(path,
-				"cannot write: " + StatusText(committed));
+			failure = WriteFailure(path, committed);
 			return false;
 		}
 		durations.push_back(frame.duration);
@@ -153,7 +152,7 @@ std::string ExportFrames(const std::string& input,
 				continue;
 			status = BEntry(from.c_str()).Rename(to.c_str(), true);
 			if (status != B_OK)
-				return ReportLine(to, "cannot write: " + StatusText(status));
+				return WriteFailure(to, status);
 		}
 	}
 
@@ -172,7 +171,7 @@ std::string ExportFrames(const std::string& input,
 			status = tableFile.Commit();
 	}
 	if (status != B_OK)
-		return ReportLine(tablePath, "cannot write: " + StatusText(status));
+		return WriteFailure(tablePath, status);
 
 	if (done != NULL) {
 		*done = FrameCount(frames) + " of "
@@ -205,15 +204,14 @@ std::string ConvertAnimation(const Conversion& conversion, std::string* done,
 	if (!toStandardOutput) {
 		status = file.Open(output);
 		if (status != B_OK)
-			return ReportLine(output, "cannot write: " + StatusText(status));
+			return WriteFailure(output, status);
 		destination = &file.File();
 	}
 
 	ApngOutcome outcome;
 	if (!WriteApng(reader.Stream(), destination, conversion.png, &outcome)) {
 		if (outcome.writeStatus != B_OK)
-			return ReportLine(output, "cannot write: "
-				+ StatusText(outcome.writeStatus));
+			return WriteFailure(output, outcome.writeStatus);
 		if (outcome.playback.end == kPlaybackRefused)
 			return ReportLine(input,
 				"the playback cannot play it: " + outcome.error);
@@ -222,7 +220,7 @@ std::string ConvertAnimation(const Conversion& conversion, std::string* done,
 	if (!toStandardOutput) {
 		status = file.Commit();
 		if (status != B_OK)
-			return ReportLine(output, "cannot write: " + StatusText(status));
+			return WriteFailure(output, status);
 	}
 
 	const PlaybackResult& played = outcome.playback;

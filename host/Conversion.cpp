@@ -416,6 +416,16 @@ std::string ReportLine(const std::string& file, const std::string& what)
 	return "translate: " + file + ": " + what;
 }
 
+std::string ReadFailure(const std::string& file, status_t status)
+{
+	return ReportLine(file, "cannot read: " + StatusText(status));
+}
+
+std::string WriteFailure(const std::string& file, status_t status)
+{
+	return ReportLine(file, "cannot write: " + StatusText(status));
+}
+
 std::string OpenInput(const Conversion& conversion, Input* reader)
 {
 	if (conversion.output != "-" && conversion.input != "-"
@@ -425,8 +435,7 @@ std::string OpenInput(const Conversion& conversion, Input* reader)
 	}
 	status_t status = reader->Open(conversion.input);
 	if (status != B_OK)
-		return ReportLine(conversion.input,
-			"cannot read: " + StatusText(status));
+		return ReadFailure(conversion.input, status);
 	return std::string();
 }
 
@@ -470,7 +479,7 @@ std::string ConvertWith(const Chooser& choose, const Choice& presumed,
 	Input identifyReader;
 	status_t openStatus = identifyReader.Open(input);
 	if (openStatus != B_OK)
-		return ReportLine(input, "cannot read: " + StatusText(openStatus));
+		return ReadFailure(input, openStatus);
 	BPositionIO* source = reader.Stream();
 
 	// Translate starts once Identify has taken the signature and the
@@ -495,7 +504,7 @@ std::string ConvertWith(const Chooser& choose, const Choice& presumed,
 		if (status != B_OK) {
 			if (!identification.Accepted())
 				return Refusal(input, &reader);
-			return ReportLine(output, "cannot write: " + StatusText(status));
+			return WriteFailure(output, status);
 		}
 	}
 	// What is written where nothing can be taken back waits for the choice.
@@ -552,19 +561,15 @@ std::string ConvertWith(const Chooser& choose, const Choice& presumed,
 				if (emptied == B_OK && file.File().Seek(0, SEEK_SET) != 0)
 					emptied = B_IO_ERROR;
 				if (emptied != B_OK)
-					return ReportLine(output,
-						"cannot write: " + StatusText(emptied));
+					return WriteFailure(output, emptied);
 			}
 			continue;
 		}
 
-		if (direct && fileOutput.WriteStatus() != B_OK) {
-			return ReportLine(output, "cannot write: "
-				+ StatusText(fileOutput.WriteStatus()));
-		}
+		if (direct && fileOutput.WriteStatus() != B_OK)
+			return WriteFailure(output, fileOutput.WriteStatus());
 		if (!direct && outputStatus != B_OK)
-			return ReportLine(output,
-				"cannot write: " + StatusText(outputStatus));
+			return WriteFailure(output, outputStatus);
 		if (!encodeError.empty())
 			return ReportLine(output, "cannot encode the PNG: " + encodeError);
 		if (!direct && picture.Status() == B_NO_MEMORY)
@@ -597,8 +602,7 @@ std::string ConvertWith(const Chooser& choose, const Choice& presumed,
 		if (needsFile) {
 			status = file.Commit();
 			if (status != B_OK)
-				return ReportLine(output,
-					"cannot write: " + StatusText(status));
+				return WriteFailure(output, status);
 		}
 		if (done != NULL)
 			*done = output + " ("

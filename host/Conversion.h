@@ -98,6 +98,9 @@ std::string Dimensions(uint32 width, uint32 height);
 
 // One line of the report on a file: "translate: FILE: WHAT".
 std::string ReportLine(const std::string& file, const std::string& what);
+// The line for a file that could not be read or written, and why.
+std::string ReadFailure(const std::string& file, status_t status);
+std::string WriteFailure(const std::string& file, status_t status);
 
 // Opens the conversion's input, unless the output would replace it: empty,
 // or the line that says why the conversion cannot go on.

@@ -79,8 +79,7 @@ int IdentifyFiles(const Roster& roster, const std::vector<std::string>& files,
 		Input input;
 		status_t status = input.Open(path);
 		if (status != B_OK) {
-			fprintf(stderr, "translate: %s: cannot read: %s\n", path.c_str(),
-				StatusText(status).c_str());
+			fprintf(stderr, "%s\n", ReadFailure(path, status).c_str());
 			result = 1;
 			continue;
 		}
@@ -110,8 +109,7 @@ int IdentifyFiles(const Roster& roster, const std::vector<std::string>& files,
 
 std::string Refusal(const std::string& file, Input* input)
 {
-	std::string line = "translate: " + file + ": no translator accepts this"
-		" file";
+	std::string line = ReportLine(file, "no translator accepts this file");
 	// Only the first refused PNG file asks: the option does not change
 	// during a run.
 	if (input->IsPNG() && !sPNGHintGiven.exchange(true) && PNGReadingIsOff()) {
@@ -134,8 +132,7 @@ std::string ChoiceLine(const std::string& file, const Roster::Member& chosen,
 	char answer[64];
 	snprintf(answer, sizeof(answer), "quality %.2f, capability %.2f",
 		info.quality, info.capability);
-	return "translate: " + file + ": " + std::to_string((long long)size)
-		+ " bytes, \"" + info.name + "\" (" + answer + ") by "
-		+ chosen.image->Name() + " " + Version(chosen.image->Version())
-		+ ", " + chosen.path;
+	return ReportLine(file, std::to_string((long long)size) + " bytes, \""
+		+ info.name + "\" (" + answer + ") by " + chosen.image->Name() + " "
+		+ Version(chosen.image->Version()) + ", " + chosen.path);
 }
