@@ -61,36 +61,34 @@ public:
 		if (frame.index == 0)
 			return _WriteFirst(frame);
 
+		// A rectangle of at most half the canvas (or the whole) has data
+		// enough less that the whole is not worth a try: it is written as
+		// it is compressed.
 		PlaybackRect rect = frame.changed;
-		Pieces data;
-		if (!_Compress(frame, rect, &data))
-			return false;
-		// A rectangle of at most half the canvas has data enough less that
-		// the whole is not worth a try.
 		PlaybackRect whole = Whole(frame);
-		if (Area(rect) != Area(whole) && 2 * Area(rect) > Area(whole)) {
-			Pieces wholeData;
-			if (!_Compress(frame, whole, &wholeData))
-				return false;
-			if (TotalLength(wholeData) < TotalLength(data)) {
-				rect = whole;
-				data.swap(wholeData);
-			}
+		if (Area(rect) == Area(whole) || 2 * Area(rect) <= Area(whole)) {
+			return _Control(frame, rect)
+				&& CompressPngData(Part(frame, rect), fForm, fSettings,
+					[this](const uint8* data, size_t length) {
+						return fWriter->FrameData(&fSequence, data, length);
+					}, &fError);
+		}
+
+		Pieces data;
+		Pieces wholeData;
+		if (!_Compress(frame, rect, &data)
+			|| !_Compress(frame, whole, &wholeData)) {
+			return false;
+		}
+		if (TotalLength(wholeData) < TotalLength(data)) {
+			rect = whole;
+			data.swap(wholeData);
 		}
 		if (!_Control(frame, rect))
 			return false;
 		for (const std::vector<uint8>& piece : data) {
-			for (size_t done = 0; done < piece.size();) {
-				size_t length = std::min(piece.size() - done,
-					kMaxPngChunkData);
-				std::vector<uint8> chunk;
-				Put32(&chunk, fSequence++);
-				chunk.insert(chunk.end(), piece.begin() + done,
-					piece.begin() + done + length);
-				if (!fWriter->Chunk("fdAT", chunk))
-					return false;
-				done += length;
-			}
+			if (!fWriter->FrameData(&fSequence, piece.data(), piece.size()))
+				return false;
 		}
 		return true;
 	}

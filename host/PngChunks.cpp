@@ -49,16 +49,7 @@ bool PngChunkWriter::Put(const uint8* data, size_t length)
 bool PngChunkWriter::Chunk(const char type[4], const uint8* data,
 	size_t length)
 {
-	uint8 head[8];
-	PutBigEndian32(head, (uint32)length);
-	memcpy(head + 4, type, 4);
-	uLong crc = crc32(0, head + 4, 4);
-	// crc32 with no data would give its starting value instead.
-	if (length > 0)
-		crc = crc32(crc, data, (uInt)length);
-	uint8 tail[4];
-	PutBigEndian32(tail, (uint32)crc);
-	return Put(head, 8) && (length == 0 || Put(data, length)) && Put(tail, 4);
+	return _Chunk(type, NULL, 0, data, length);
 }
 
 bool PngChunkWriter::ImageData(const uint8* data, size_t length)
@@ -71,6 +62,39 @@ bool PngChunkWriter::ImageData(const uint8* data, size_t length)
 		length -= piece;
 	} while (length > 0);
 	return true;
+}
+
+bool PngChunkWriter::FrameData(uint32* sequence, const uint8* data,
+	size_t length)
+{
+	while (length > 0) {
+		size_t piece = length < kMaxPngChunkData ? length : kMaxPngChunkData;
+		uint8 number[4];
+		PutBigEndian32(number, (*sequence)++);
+		if (!_Chunk("fdAT", number, sizeof(number), data, piece))
+			return false;
+		data += piece;
+		length -= piece;
+	}
+	return true;
+}
+
+bool PngChunkWriter::_Chunk(const char type[4], const uint8* prefix,
+	size_t prefixLength, const uint8* data, size_t length)
+{
+	uint8 head[8];
+	PutBigEndian32(head, (uint32)(prefixLength + length));
+	memcpy(head + 4, type, 4);
+	uLong crc = crc32(0, head + 4, 4);
+	// crc32 with no data would give its starting value instead.
+	if (prefixLength > 0)
+		crc = crc32(crc, prefix, (uInt)prefixLength);
+	if (length > 0)
+		crc = crc32(crc, data, (uInt)length);
+	uint8 tail[4];
+	PutBigEndian32(tail, (uint32)crc);
+	return Put(head, 8) && (prefixLength == 0 || Put(prefix, prefixLength))
+		&& (length == 0 || Put(data, length)) && Put(tail, 4);
 }
 
 bool WritePngHead(int32 width, int32 height, const PngForm& form,

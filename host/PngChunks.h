@@ -34,8 +34,17 @@ public:
 								{ return Chunk(type, data.data(), data.size()); }
 	// IDAT data, in as many chunks as its length needs.
 			bool			ImageData(const uint8* data, size_t length);
+	// An animated PNG's fdAT data the same way, each chunk numbered from
+	// *sequence on.
+			bool			FrameData(uint32* sequence, const uint8* data,
+								size_t length);
 
 private:
+	// A chunk whose data is the prefix, then data.
+			bool			_Chunk(const char type[4], const uint8* prefix,
+								size_t prefixLength, const uint8* data,
+								size_t length);
+
 			BDataIO*		fDestination;
 			status_t		fStatus;
 };
