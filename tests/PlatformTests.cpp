@@ -505,46 +505,58 @@ std::string PasswordHomeConfig()
 	return (home == "/" ? "" : home) + "/.config";
 }
 
+struct EnvironmentCase {
+	const char* what;
+	const std::string configHome;	// kUnset: unset
+	const std::string home;			// kUnset: unset
+	std::string directory;
+};
+
+const std::string kUnset = "(unset)";
+
+void ExpectSettingsDirectories(const std::vector<EnvironmentCase>& cases)
+{
+	for (const EnvironmentCase& entry : cases) {
+		SCOPED_TRACE(entry.what);
+		EXPECT_EQ(SettingsDirectoryUnder(
+				entry.configHome == kUnset ? NULL : entry.configHome.c_str(),
+				entry.home == kUnset ? NULL : entry.home.c_str()),
+			"0 " + entry.directory);
+	}
+}
+
 TEST(FindDirectory, SettingsDirectoryFollowsTheEnvironment)
 {
 	// The settings directory is made where it is missing: every place the
-	// environment names lies in a scratch directory, and the password
-	// database's home only counts when its .config is there already.
+	// environment names lies in a scratch directory.
 	TemporaryDirectory scratch;
 	const std::string config = scratch.Child("xdg/config");
 	const std::string home = scratch.Child("home/someone");
-	const std::string passwordConfig = PasswordHomeConfig();
-	struct stat info;
-	bool passwordConfigIsThere = stat(passwordConfig.c_str(), &info) == 0
-		&& S_ISDIR(info.st_mode);
-	struct EnvironmentCase {
-		const char* what;
-		const std::string configHome;	// "(unset)": unset
-		const std::string home;			// "(unset)": unset
-		std::string directory;
-	};
-	const std::string kUnset = "(unset)";
-	const EnvironmentCase kCases[] = {
+	ExpectSettingsDirectories({
 		{ "XDG_CONFIG_HOME absolute", config, home, config },
 		{ "XDG_CONFIG_HOME with a trailing slash", config + "/", home,
 			config },
 		{ "XDG_CONFIG_HOME relative", "xdg/config", home, home + "/.config" },
 		{ "XDG_CONFIG_HOME empty", "", home, home + "/.config" },
 		{ "only HOME", kUnset, home, home + "/.config" },
+	});
+}
+
+// Without a usable HOME the password database's home counts. The test
+// runs only where that home's .config is there already: it would make it
+// in the real home of the user running the tests.
+TEST(FindDirectory, SettingsDirectoryFallsBackToThePasswordHome)
+{
+	const std::string passwordConfig = PasswordHomeConfig();
+	struct stat info;
+	if (stat(passwordConfig.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+		GTEST_SKIP() << passwordConfig << " is not there, and is not made here";
+	ExpectSettingsDirectories({
 		{ "neither", kUnset, kUnset, passwordConfig },
 		{ "HOME relative", kUnset, "someone", passwordConfig },
 		{ "HOME empty", kUnset, "", passwordConfig },
 		{ "both relative", "xdg/config", "someone", passwordConfig },
-	};
-	for (const EnvironmentCase& entry : kCases) {
-		SCOPED_TRACE(entry.what);
-		if (entry.directory == passwordConfig && !passwordConfigIsThere)
-			continue;
-		EXPECT_EQ(SettingsDirectoryUnder(
-				entry.configHome == kUnset ? NULL : entry.configHome.c_str(),
-				entry.home == kUnset ? NULL : entry.home.c_str()),
-			"0 " + entry.directory);
-	}
+	});
 }
 
 TEST(FindDirectory, NoHomeAnywhereIsNotFound)
