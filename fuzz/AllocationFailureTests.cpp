@@ -10,10 +10,9 @@
 #include "DecodingJob.h"
 #include "FuzzTargets.h"
 #include "Seeds.h"
+#include "testing/Corpus.h"
 
 #include <gtest/gtest.h>
-
-#include <ctype.h>
 
 #include <string>
 #include <vector>
@@ -82,10 +81,7 @@ TEST_P(AllocationFailure, EachIsSurvived)
 INSTANTIATE_TEST_SUITE_P(Seeds, AllocationFailure,
 	testing::ValuesIn(kStreams),
 	[](const testing::TestParamInfo<const char*>& info) {
-		std::string name;
-		for (const char* c = info.param; *c != '\0'; c++)
-			name += isalnum((unsigned char)*c) ? *c : '_';
-		return name;
+		return TestNameOf(info.param);
 	});
 
 }	// namespace

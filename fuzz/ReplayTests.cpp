@@ -17,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ctype.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -45,15 +43,6 @@ void RunSettingsTarget(const Bytes& data)
 {
 	static const uint8_t kNothing = 0;
 	FuzzSettings(data.empty() ? &kNothing : data.data(), data.size());
-}
-
-// A test name made of the text's letters and digits.
-std::string TestName(const std::string& text)
-{
-	std::string name;
-	for (char c : text)
-		name += isalnum((unsigned char)c) ? c : '_';
-	return name;
 }
 
 
@@ -117,7 +106,7 @@ TEST_P(FuzzImageSeed, IsAcceptedAndRunsClean)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, FuzzImageSeed, testing::ValuesIn(ImageSeeds()),
 	[](const testing::TestParamInfo<NamedInput>& info) {
-		return TestName(info.param.name);
+		return TestNameOf(info.param.name);
 	});
 
 class FuzzSettingsSeed : public testing::TestWithParam<NamedInput> {
@@ -131,7 +120,7 @@ TEST_P(FuzzSettingsSeed, RunsClean)
 INSTANTIATE_TEST_SUITE_P(Seeds, FuzzSettingsSeed,
 	testing::ValuesIn(SettingsSeeds()),
 	[](const testing::TestParamInfo<NamedInput>& info) {
-		return TestName(info.param.name);
+		return TestNameOf(info.param.name);
 	});
 
 
@@ -167,7 +156,7 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FuzzCorpusFile);
 INSTANTIATE_TEST_SUITE_P(Corpus, FuzzCorpusFile,
 	testing::ValuesIn(RelativeCorpusFiles()),
 	[](const testing::TestParamInfo<std::string>& info) {
-		return TestName(info.param);
+		return TestNameOf(info.param);
 	});
 
 }	// namespace

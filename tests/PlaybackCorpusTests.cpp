@@ -18,18 +18,11 @@
 
 #include <gtest/gtest.h>
 
-#include <ctype.h>
 #include <string.h>
 
 #include <set>
 
 namespace {
-
-bool HasSignature(const Bytes& stream, const Bytes& signature)
-{
-	return stream.size() >= signature.size()
-		&& std::equal(signature.begin(), signature.end(), stream.begin());
-}
 
 // The corpus's MNG streams (by signature), the files named .mng (three
 // hold a PNG) and the JNG suite, relative to the corpus, in name order.
@@ -42,21 +35,11 @@ std::vector<std::string> PlayedFiles()
 		bool named = name.size() > 4
 			&& name.compare(name.size() - 4, 4, ".mng") == 0;
 		if (named || name.compare(0, 9, "jngsuite/") == 0
-			|| HasSignature(ReadFileBytes(path), MNGSignature())) {
+			|| StartsWith(ReadFileBytes(path), MNGSignature())) {
 			files.push_back(name);
 		}
 	}
 	return files;
-}
-
-std::string TestName(const std::string& name)
-{
-	std::string test = name;
-	for (char& c : test) {
-		if (!isalnum((unsigned char)c))
-			c = '_';
-	}
-	return test;
 }
 
 // The add-on's picture of the stream: the bytes after the bitmap stream's
@@ -97,7 +80,7 @@ int CheckPlayback(const std::string& name)
 
 	// As the add-on plays it: one call and at most 100 resumes.
 	bool ended = BareDisplay(stream, { 100, false }).resumes < 100;
-	bool oneImage = !HasSignature(stream, MNGSignature());
+	bool oneImage = !StartsWith(stream, MNGSignature());
 	bool afterTheEnd = oneImage || kPictureAfterTheEnd.count(name) > 0;
 	bool shownAfter = kShownAfterThePlays.count(name) > 0;
 	if (ended != (afterTheEnd || shownAfter)) {
@@ -189,5 +172,5 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PlaybackCorpusFile);
 INSTANTIATE_TEST_SUITE_P(Corpus, PlaybackCorpusFile,
 	testing::ValuesIn(PlayedFiles()),
 	[](const testing::TestParamInfo<std::string>& info) {
-		return TestName(info.param);
+		return TestNameOf(info.param);
 	});

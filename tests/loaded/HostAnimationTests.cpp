@@ -530,14 +530,6 @@ TEST(HostAnimation, IdentifyVerboseSaysWhatAPlaybackFinds)
 	}
 }
 
-bool HasMNGSignature(const std::string& path)
-{
-	Bytes start = ReadFileBytes(path);
-	Bytes signature = MNGSignature();
-	return start.size() >= signature.size()
-		&& std::equal(signature.begin(), signature.end(), start.begin());
-}
-
 // Of the animations whose still is taken after they end, those the
 // add-on's Identify refuses: the host makes no still of them, though
 // Translate alone paints one.
@@ -562,7 +554,7 @@ TEST(HostAnimation, TheCorpusAnimationsAgreeAndEndOnTheAddOnsPicture)
 		std::string name = path.substr(corpus.size() + 1);
 		bool named = name.size() > 4
 			&& name.compare(name.size() - 4, 4, ".mng") == 0;
-		if (!named && !HasMNGSignature(path))
+		if (!named && !StartsWith(ReadFileBytes(path), MNGSignature()))
 			continue;
 		std::string own = name;
 		for (char& c : own) {
