@@ -65,11 +65,7 @@ int CheckPlayback(const std::string& name)
 	Bytes stream = ReadFileBytes(CorpusDirectory() + "/" + name);
 	Recording recording = Record(stream, false);
 	const PlaybackResult& result = recording.result;
-	printf("%s, plays %u, %u frames, %llu ms", PlaybackEndText(result.end),
-		result.plays, result.frames, (unsigned long long)result.playTime);
-	if (!result.error.empty())
-		printf(", %s", result.error.c_str());
-	printf("\n");
+	printf("%s\n", DescribeResult(result).c_str());
 
 	std::string problems = recording.Inconsistencies();
 	if (result.end == kPlaybackRefused)

@@ -140,3 +140,13 @@ Bytes SolidBits(uint32 width, uint32 height,
 		bits.insert(bits.end(), { colour[2], colour[1], colour[0], 255 });
 	return bits;
 }
+
+std::string DescribeResult(const PlaybackResult& result)
+{
+	std::ostringstream line;
+	line << PlaybackEndText(result.end) << ", plays " << result.plays << ", "
+		<< result.frames << " frames, " << result.playTime << " ms";
+	if (!result.error.empty())
+		line << ", " << result.error;
+	return line.str();
+}

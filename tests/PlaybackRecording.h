@@ -38,6 +38,10 @@ struct Recording {
 Recording Record(const Bytes& stream, bool keepBits = true,
 	const PlaybackOptions& options = PlaybackOptions());
 
+// How a playback ended, in one line for a test's output: "END, plays P,
+// N frames, T ms" and the error, if any.
+std::string DescribeResult(const PlaybackResult& result);
+
 // The recording against libmng alone on the same stream (progressive
 // display off, as the playback has it): each canvas it shows at a wait,
 // before the playback's end, must be the frame on show at that time; each

@@ -30,12 +30,7 @@ int CheckPlayback(const Regression& regression)
 	double seconds = std::chrono::duration<double>(
 		std::chrono::steady_clock::now() - start).count();
 	const PlaybackResult& result = recording.result;
-	printf("%s, plays %u, %u frames, %llu ms, in %.2f s",
-		PlaybackEndText(result.end), result.plays, result.frames,
-		(unsigned long long)result.playTime, seconds);
-	if (!result.error.empty())
-		printf(", %s", result.error.c_str());
-	printf("\n");
+	printf("%s; in %.2f s\n", DescribeResult(result).c_str(), seconds);
 
 	std::string problems = recording.Inconsistencies();
 	if (result.frames > kMaxPlaybackFrames)
