@@ -542,21 +542,39 @@ TEST(FindDirectory, SettingsDirectoryFollowsTheEnvironment)
 	});
 }
 
-// Without a usable HOME the password database's home counts. The test
-// runs only where that home's .config is there already: it would make it
-// in the real home of the user running the tests.
+// Without a usable HOME the password database's home counts, and its
+// .config is made there when missing. That home is the real one of the
+// user running the tests: a .config the test made is taken away again.
 TEST(FindDirectory, SettingsDirectoryFallsBackToThePasswordHome)
 {
 	const std::string passwordConfig = PasswordHomeConfig();
+	const std::string passwordHome = passwordConfig.substr(0,
+		passwordConfig.size() - strlen("/.config"));
 	struct stat info;
-	if (stat(passwordConfig.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-		GTEST_SKIP() << passwordConfig << " is not there, and is not made here";
+	if (stat(passwordHome.empty() ? "/" : passwordHome.c_str(), &info) != 0
+		|| !S_ISDIR(info.st_mode)) {
+		GTEST_SKIP() << "the password database's home, " << passwordHome
+			<< ", is not there to fall back on";
+	}
+	bool wasThere = stat(passwordConfig.c_str(), &info) == 0;
+	struct Restore {
+		const std::string& path;
+		bool wasThere;
+		~Restore()
+		{
+			if (!wasThere)
+				rmdir(path.c_str());
+		}
+	} restore = { passwordConfig, wasThere };
+
 	ExpectSettingsDirectories({
 		{ "neither", kUnset, kUnset, passwordConfig },
 		{ "HOME relative", kUnset, "someone", passwordConfig },
 		{ "HOME empty", kUnset, "", passwordConfig },
 		{ "both relative", "xdg/config", "someone", passwordConfig },
 	});
+	EXPECT_EQ(stat(passwordConfig.c_str(), &info), 0);
+	EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
 TEST(FindDirectory, NoHomeAnywhereIsNotFound)
