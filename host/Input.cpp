@@ -41,10 +41,8 @@ status_t ReadAll(int descriptor, std::vector<char>* bytes)
 		ssize_t count = read(descriptor, buffer, sizeof(buffer));
 		if (count < 0 && errno == EINTR)
 			continue;
-		if (count < 0) {
-			return errno == EISDIR
-				? (status_t)B_IS_A_DIRECTORY : (status_t)B_IO_ERROR;
-		}
+		if (count < 0)
+			return B_FROM_POSIX_ERROR(errno);
 		if (count == 0)
 			return B_OK;
 		bytes->insert(bytes->end(), buffer, buffer + count);
