@@ -4,8 +4,8 @@
 // binaries to run over; and the regression table's image inputs into a
 // third, regressions/ (NAME.mng), for the fuzzers and bench/robustness.sh.
 
-#include "Regressions.h"
-#include "Seeds.h"
+#include "testing/Regressions.h"
+#include "testing/Seeds.h"
 #include "testing/Files.h"
 
 #include <stdio.h>

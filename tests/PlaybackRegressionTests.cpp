@@ -5,7 +5,7 @@
 // canvases.
 
 #include "PlaybackRecording.h"
-#include "Regressions.h"
+#include "testing/Regressions.h"
 #include "fixtures/Process.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "fixtures/Process.h"
 #include "fixtures/Reference.h"
 #include "testing/Streams.h"
-#include "Regressions.h"
+#include "testing/Regressions.h"
 
 #include <DataIO.h>
 

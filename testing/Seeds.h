@@ -1,7 +1,7 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 
-#ifndef FUZZ_SEEDS_H
-#define FUZZ_SEEDS_H
+#ifndef TESTING_SEEDS_H
+#define TESTING_SEEDS_H
 
 // The project's own seed inputs: small valid streams that between them
 // reach most of the decoder's chunk handlers, and settings files that reach

@@ -6,7 +6,7 @@
 // or 1 for a file it refuses or plays only part of), never by a signal;
 // what the playbacks wrote stays within their ceiling.
 
-#include "Regressions.h"
+#include "testing/Regressions.h"
 #include "testing/Paths.h"
 #include "fixtures/Process.h"
 #include "fixtures/TemporaryDirectory.h"

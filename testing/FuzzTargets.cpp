@@ -1,6 +1,6 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 
-#include "FuzzTargets.h"
+#include "testing/FuzzTargets.h"
 
 #include "Playback.h"
 #include "Settings.h"

@@ -1,6 +1,6 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 
-#include "Seeds.h"
+#include "testing/Seeds.h"
 
 #include <initializer_list>
 

@@ -1,7 +1,7 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 
-#ifndef FUZZ_TARGETS_H
-#define FUZZ_TARGETS_H
+#ifndef TESTING_FUZZ_TARGETS_H
+#define TESTING_FUZZ_TARGETS_H
 
 // The bodies of the fuzz targets. Each feeds one input to one entry point
 // of the add-on, or to the host's playback, in-process, and aborts when the

@@ -8,8 +8,8 @@
 // the test ends.
 
 #include "DecodingJob.h"
-#include "FuzzTargets.h"
-#include "Seeds.h"
+#include "testing/FuzzTargets.h"
+#include "testing/Seeds.h"
 #include "testing/Corpus.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // the sanitizer build: a sanitizer report or a broken contract aborts the
 // test that ran the input, and each input is a test of its own.
 
-#include "FuzzTargets.h"
-#include "Regressions.h"
+#include "testing/FuzzTargets.h"
+#include "testing/Regressions.h"
 #include "Settings.h"
-#include "Seeds.h"
+#include "testing/Seeds.h"
 #include "testing/Corpus.h"
 #include "testing/Files.h"
 
@@ -78,7 +78,7 @@ TEST(FuzzRegressionFiles, EachHasARow)
 	}
 	std::error_code error;
 	for (const fs::directory_entry& entry
-			: fs::directory_iterator(KAVIRON_FUZZ_REGRESSIONS_DIR, error)) {
+			: fs::directory_iterator(KAVIRON_REGRESSIONS_DIR, error)) {
 		EXPECT_EQ(listed.count(entry.path().filename().string()), 1u)
 			<< entry.path() << " is replayed by no row";
 	}

@@ -1,8 +1,8 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 
-#include "Regressions.h"
+#include "testing/Regressions.h"
 
-#include "Seeds.h"
+#include "testing/Seeds.h"
 #include "testing/Files.h"
 
 #include <stdint.h>
@@ -607,7 +607,7 @@ const std::vector<Regression>& ImageRegressions()
 
 std::string RegressionPath(const char* file)
 {
-	return std::string(KAVIRON_FUZZ_REGRESSIONS_DIR) + "/" + file;
+	return std::string(KAVIRON_REGRESSIONS_DIR) + "/" + file;
 }
 
 

@@ -1,7 +1,7 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 
-#ifndef FUZZ_REGRESSIONS_H
-#define FUZZ_REGRESSIONS_H
+#ifndef TESTING_REGRESSIONS_H
+#define TESTING_REGRESSIONS_H
 
 // Every input a fuzzer or a report found to break something, one row each:
 // replayed through the fuzz targets in the sanitizer build (ReplayTests.cpp)
@@ -24,7 +24,7 @@ struct Regression {
 	const char* name;
 	RegressionTarget target;
 	Bytes (*build)();	// the input built here, or else
-	const char* file;	// a file in fuzz/regressions
+	const char* file;	// a file in testing/regressions
 };
 
 inline void PrintTo(const Regression& regression, std::ostream* out)
@@ -42,7 +42,7 @@ const std::vector<Regression>& ImageRegressions();
 // cannot be read).
 Bytes RegressionInput(const Regression& regression);
 
-// A file of fuzz/regressions by name.
+// A file of testing/regressions by name.
 std::string RegressionPath(const char* file);
 
 #endif
