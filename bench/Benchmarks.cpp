@@ -12,7 +12,7 @@
 //   then counts the instructions of that call alone.
 
 #include "Playback.h"
-#include "PngWriter.h"
+#include "png/PngWriter.h"
 #include "Settings.h"
 #include "testing/BareDecoder.h"
 #include "testing/Streams.h"

@@ -2,10 +2,11 @@
 
 #include "Animation.h"
 
-#include "ApngWriter.h"
+#include "AnimatedPng.h"
+#include "png/PngWriter.h"
 #include "Input.h"
 #include "OutputFile.h"
-#include "Streams.h"
+#include "png/WriteAll.h"
 
 #include <Entry.h>
 #include <Playback.h>

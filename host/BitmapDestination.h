@@ -6,7 +6,7 @@
 // Where a translator writes a bitmap stream that the host turns into
 // something else: no copy that grows as it is written.
 
-#include "BitmapStream.h"
+#include "png/BitmapStream.h"
 
 #include <DataIO.h>
 

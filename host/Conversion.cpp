@@ -7,8 +7,8 @@
 #include "Identification.h"
 #include "Input.h"
 #include "OutputFile.h"
-#include "PngWriter.h"
-#include "Streams.h"
+#include "png/PngWriter.h"
+#include "png/WriteAll.h"
 
 #include <Entry.h>
 #include <File.h>

@@ -5,7 +5,7 @@
 
 // Turning input files into pictures through a loaded translator.
 
-#include "PngWriter.h"
+#include "png/PngSettings.h"
 #include "Roster.h"
 
 #include <string>

@@ -7,7 +7,7 @@
 // read theirs (--name=value or --name value, -oDIR, -j4, clustered short
 // options, unambiguous abbreviations of long names, -- ends the options).
 
-#include "PngWriter.h"
+#include "png/PngSettings.h"
 
 #include <string>
 #include <vector>

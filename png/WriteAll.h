@@ -1,7 +1,7 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 
-#ifndef STREAMS_H
-#define STREAMS_H
+#ifndef WRITE_ALL_H
+#define WRITE_ALL_H
 
 // Writing to the kits' streams the way the host needs: all of it, or the
 // reason why not.

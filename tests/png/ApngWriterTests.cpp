@@ -1,7 +1,7 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // A frame's duration as the animated PNG's fcTL holds it.
 
-#include "ApngWriter.h"
+#include "png/ApngWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "PngChunks.h"
 
-#include "Streams.h"
+#include "WriteAll.h"
 
 #include <string.h>
 #include <zlib.h>

@@ -3,33 +3,15 @@
 #ifndef PNG_WRITER_H
 #define PNG_WRITER_H
 
+// A picture as the smallest lossless PNG.
+
 #include "BitmapStream.h"
 #include "PngDeflate.h"
+#include "PngSettings.h"
 
 #include <DataIO.h>
 
 #include <string>
-
-// How hard the encoder works at making the file small.
-enum PngCompression {
-	kCompressionFast,		// libdeflate level 7, stripes on their own
-	kCompressionDefault,	// zlib level 7, memLevel 9, Z_FILTERED
-	kCompressionBest		// level 9, and the smallest of several tries
-};
-
-// "fast", "default" or "best"; false for anything else.
-bool ParsePngCompression(const char* text, PngCompression* compression);
-
-struct PngSettings {
-	PngCompression compression = kCompressionDefault;
-	// Threads the compression may take: 0 one per core, 1 the calling
-	// thread alone. A picture smaller than two stripes takes one anyway;
-	// the bytes written never depend on it.
-	int threads = 0;
-};
-
-// The threads the settings let compression take: as set, or one a core.
-int PngThreads(const PngSettings& settings);
 
 // Writes the stream's blue-green-red-alpha pixels as a PNG of the
 // smallest lossless colour type and bit depth (ChoosePngForm), every row

@@ -3,9 +3,9 @@
 // file read back by libpng to exactly the canvas, the bytes the same on
 // any number of threads, and a failed write reported as one.
 
-#include "PngWriter.h"
+#include "png/PngWriter.h"
 
-#include "PngForm.h"
+#include "png/PngForm.h"
 
 #include "fixtures/Reference.h"
 #include "testing/Streams.h"

@@ -5,7 +5,6 @@
 #include "PngChunks.h"
 #include "PngDeflate.h"
 
-#include <string.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -49,26 +48,6 @@ std::vector<DeflateSettings> Tries(const PngForm& form,
 
 }	// namespace
 
-
-bool ParsePngCompression(const char* text, PngCompression* compression)
-{
-	if (strcmp(text, "fast") == 0)
-		*compression = kCompressionFast;
-	else if (strcmp(text, "default") == 0)
-		*compression = kCompressionDefault;
-	else if (strcmp(text, "best") == 0)
-		*compression = kCompressionBest;
-	else
-		return false;
-	return true;
-}
-
-int PngThreads(const PngSettings& settings)
-{
-	if (settings.threads > 0)
-		return settings.threads;
-	return (int)std::max(1u, std::thread::hardware_concurrency());
-}
 
 bool CompressPngData(const BitmapStream& stream, const PngForm& form,
 	const PngSettings& settings, const DeflateSink& sink, std::string* error)

@@ -2,7 +2,7 @@
 // Every canvas the add-on makes of a corpus file, written as a PNG at each
 // compression level and read back by libpng: the same pixels.
 
-#include "PngWriter.h"
+#include "png/PngWriter.h"
 
 #include "AddOnState.h"
 #include "testing/Corpus.h"

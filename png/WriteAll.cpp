@@ -1,6 +1,6 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 
-#include "Streams.h"
+#include "WriteAll.h"
 
 status_t WriteAll(BDataIO* destination, const void* buffer, size_t size,
 	size_t* written)

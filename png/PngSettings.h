@@ -1,0 +1,30 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
+
+#ifndef PNG_SETTINGS_H
+#define PNG_SETTINGS_H
+
+// What a caller of the encoder chooses: how hard it compresses, and on how
+// many threads. Whatever is chosen, the output is lossless.
+
+// How hard the encoder works at making the file small.
+enum PngCompression {
+	kCompressionFast,		// libdeflate level 7, stripes on their own
+	kCompressionDefault,	// zlib level 7, memLevel 9, Z_FILTERED
+	kCompressionBest		// level 9, and the smallest of several tries
+};
+
+// "fast", "default" or "best"; false for anything else.
+bool ParsePngCompression(const char* text, PngCompression* compression);
+
+struct PngSettings {
+	PngCompression compression = kCompressionDefault;
+	// Threads the compression may take: 0 one per core, 1 the calling
+	// thread alone. A picture smaller than two stripes takes one anyway;
+	// the bytes written never depend on it.
+	int threads = 0;
+};
+
+// The threads the settings let compression take: as set, or one a core.
+int PngThreads(const PngSettings& settings);
+
+#endif
