@@ -1,15 +1,15 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // translate: uses a translator add-on as the Translation Kit does.
 
-#include "Animation.h"
-#include "ConfigPanel.h"
-#include "Conversion.h"
-#include "DataOutput.h"
-#include "Identification.h"
-#include "Listing.h"
-#include "Options.h"
-#include "OutputFile.h"
-#include "Roster.h"
+#include "animation/Animation.h"
+#include "panel/ConfigPanel.h"
+#include "conversion/Conversion.h"
+#include "conversion/DataOutput.h"
+#include "conversion/Identification.h"
+#include "roster/Listing.h"
+#include "command/Options.h"
+#include "conversion/OutputFile.h"
+#include "roster/Roster.h"
 
 #include <Directory.h>
 #include <Entry.h>

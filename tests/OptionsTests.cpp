@@ -2,7 +2,7 @@
 // translate's command line read into its options: one table of argument
 // vectors and what each must give.
 
-#include "Options.h"
+#include "command/Options.h"
 
 #include <gtest/gtest.h>
 

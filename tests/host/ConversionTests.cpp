@@ -5,7 +5,7 @@
 // pixels reach the encoder whether the translator writes them at once or
 // piece by piece; standard output gets nothing before Identify accepts.
 
-#include "Conversion.h"
+#include "conversion/Conversion.h"
 
 #include "AddOnState.h"
 #include "fixtures/Reference.h"

@@ -4,8 +4,8 @@
 
 #include "AnimatedPng.h"
 #include "png/PngWriter.h"
-#include "Input.h"
-#include "OutputFile.h"
+#include "conversion/Input.h"
+#include "conversion/OutputFile.h"
 #include "png/WriteAll.h"
 
 #include <Entry.h>

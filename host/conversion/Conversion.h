@@ -6,7 +6,7 @@
 // Turning input files into pictures through a loaded translator.
 
 #include "png/PngSettings.h"
-#include "Roster.h"
+#include "roster/Roster.h"
 
 #include <string>
 #include <vector>

@@ -7,7 +7,7 @@
 // rather than an add-on: frames as PNG files, an animated PNG, and what a
 // playback finds for --identify -v.
 
-#include "Conversion.h"
+#include "conversion/Conversion.h"
 
 #include <DataIO.h>
 

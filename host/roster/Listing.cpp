@@ -2,7 +2,7 @@
 
 #include "Listing.h"
 
-#include "DataOutput.h"
+#include "conversion/DataOutput.h"
 
 #include <stdio.h>
 

@@ -2,7 +2,7 @@
 
 #include "Identification.h"
 
-#include "Animation.h"
+#include "animation/Animation.h"
 #include "Conversion.h"
 #include "DataOutput.h"
 

@@ -7,7 +7,7 @@
 // choice is told.
 
 #include "Input.h"
-#include "Roster.h"
+#include "roster/Roster.h"
 
 #include <string>
 #include <vector>

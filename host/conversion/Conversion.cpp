@@ -2,7 +2,7 @@
 
 #include "Conversion.h"
 
-#include "Animation.h"
+#include "animation/Animation.h"
 #include "BitmapDestination.h"
 #include "Identification.h"
 #include "Input.h"

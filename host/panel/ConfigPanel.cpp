@@ -2,7 +2,7 @@
 
 #include "ConfigPanel.h"
 
-#include "TranslatorImage.h"
+#include "roster/TranslatorImage.h"
 
 #include <Control.h>
 #include <FindDirectory.h>
