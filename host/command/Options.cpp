@@ -8,91 +8,249 @@
 #include <string.h>
 #include <strings.h>
 
-const char kUsage[] =
-	"usage: translate [options] INPUT OUTPUT\n"
-	"       translate [options] -o DIR INPUT...\n"
-	"       translate [options] --frames DIR INPUT...\n"
-	"       translate [options] --identify FILE...\n"
-	"       translate [options] --info | --list | --version\n"
-	"       translate [options] --config [--print]\n"
-	"\n"
-	"Reads MNG, JNG and (when the add-on's option is on) PNG files through\n"
-	"translator add-ons and writes the picture they give; for --frames and\n"
-	"animated PNGs it plays the animation whole itself. An INPUT or FILE of\n"
-	"- is standard input.\n"
-	"\n"
-	"  INPUT OUTPUT         convert one file; OUTPUT - is standard output,\n"
-	"                       which needs --format (or --animate)\n"
-	"  -o, --output-dir DIR convert every INPUT into DIR, named after it\n"
-	"  --format FMT         png (the smallest lossless PNG), apng (an animated\n"
-	"                       PNG of every frame) or bits (the bitmap stream); by\n"
-	"                       default taken from OUTPUT's extension (.png, .apng,\n"
-	"                       .bits), png for -o\n"
-	"  --animate            a PNG output is an animated PNG of every frame\n"
-	"  --frames DIR         write every frame of each INPUT as DIR/NAME-0001.png,\n"
-	"                       ... and their durations in DIR/NAME.frames.tsv\n"
-	"  --compression LEVEL  fast, default or best: how hard a PNG is compressed,\n"
-	"                       always losslessly (default: default)\n"
-	"  -j, --jobs N         convert a batch on N threads (0, the default: one\n"
-	"                       per core)\n"
-	"  --identify           say what the translators make of each FILE\n"
-	"  --info               print each add-on's name, version and format tables\n"
-	"  --list               list the add-ons found, and the files skipped, why\n"
-	"  --config             show the add-on's settings panel in the terminal:\n"
-	"                       Space or Enter clicks the check box, q or Esc quits\n"
-	"  --print              with --config, print the panel once and exit\n"
-	"  --addon PATH         use only this add-on\n"
-	"  -q, --quiet          print only what failed\n"
-	"  -v, --verbose        also print sizes and the add-on chosen for each file\n"
-	"  -V, --version        print the versions of translate and its add-ons\n"
-	"  -h, --help           print this text\n"
-	"\n"
-	"Without --addon the add-ons are the files of the folders in $TRANSLATORS\n"
-	"(separated by colons) or, when it is not set, of\n"
-	"  ${XDG_DATA_HOME:-~/.local/share}/kaviron/translators\n"
-	"  PREFIX/lib/kaviron/translators  (PREFIX: the folder above translate's)\n"
-	"  /usr/lib/kaviron/translators\n"
-	"in that order; of two files of the same name the first one found is used.\n"
-	"A translate run from its build tree takes the Kaviron.so beside it first.\n"
-	"Every add-on is asked about each file, and the one whose answer has the\n"
-	"highest quality times capability translates it.\n";
-
 namespace {
 
-enum {
-	kFormatOption = 1000,
-	kAnimateOption,
-	kFramesOption,
-	kCompressionOption,
-	kIdentifyOption,
-	kInfoOption,
-	kListOption,
-	kConfigOption,
-	kPrintOption,
-	kAddOnOption
+// The command line as read, before the commands' rules are applied.
+struct Reading {
+	Options options;
+	// The command options, as their long name (or short letter) gives
+	// them, in the order they were given.
+	std::vector<std::string> commands;
+	// -o was given, even with an empty name.
+	bool outputDirectory = false;
 };
 
-const char kShortOptions[] = ":o:j:qvVh";
+// Takes an option's value (NULL for one without) into reading; false, with
+// error set, for a value the option does not take. name is the option as
+// its long name (or short letter) gives it.
+typedef bool (*Take)(Reading* reading, const char* value,
+	const std::string& name, std::string* error);
 
-const struct option kLongOptions[] = {
-	{ "output-dir", required_argument, NULL, 'o' },
-	{ "jobs", required_argument, NULL, 'j' },
-	{ "quiet", no_argument, NULL, 'q' },
-	{ "verbose", no_argument, NULL, 'v' },
-	{ "version", no_argument, NULL, 'V' },
-	{ "help", no_argument, NULL, 'h' },
-	{ "format", required_argument, NULL, kFormatOption },
-	{ "animate", no_argument, NULL, kAnimateOption },
-	{ "frames", required_argument, NULL, kFramesOption },
-	{ "compression", required_argument, NULL, kCompressionOption },
-	{ "identify", no_argument, NULL, kIdentifyOption },
-	{ "info", no_argument, NULL, kInfoOption },
-	{ "list", no_argument, NULL, kListOption },
-	{ "config", no_argument, NULL, kConfigOption },
-	{ "print", no_argument, NULL, kPrintOption },
-	{ "addon", required_argument, NULL, kAddOnOption },
-	{ NULL, 0, NULL, 0 }
+struct OptionEntry {
+	const char* name;
+	char letter;		// 0: long form only
+	bool takesValue;
+	Take take;
 };
+
+bool TakeCommand(Reading* reading, const char*, const std::string& name,
+	std::string*)
+{
+	reading->commands.push_back(name);
+	return true;
+}
+
+bool TakeOutputDirectory(Reading* reading, const char* value,
+	const std::string&, std::string*)
+{
+	reading->options.outputDirectory = value;
+	reading->outputDirectory = true;
+	return true;
+}
+
+bool TakeJobs(Reading* reading, const char* value, const std::string& name,
+	std::string* error)
+{
+	char* end;
+	errno = 0;
+	long jobs = strtol(value, &end, 10);
+	if (*value == '\0' || *end != '\0' || errno != 0 || jobs < 0
+		|| jobs > 1024) {
+		*error = name + " takes a number from 0 to 1024, not '" + value + "'";
+		return false;
+	}
+	reading->options.jobs = (int)jobs;
+	return true;
+}
+
+bool TakeQuiet(Reading* reading, const char*, const std::string&,
+	std::string*)
+{
+	reading->options.verbosity = kQuiet;
+	return true;
+}
+
+bool TakeVerbose(Reading* reading, const char*, const std::string&,
+	std::string*)
+{
+	reading->options.verbosity = kVerbose;
+	return true;
+}
+
+bool TakeFormat(Reading* reading, const char* value, const std::string&,
+	std::string* error)
+{
+	std::string format = value;
+	if (format != "png" && format != "apng" && format != "bits") {
+		*error = "--format is png, apng or bits, not '" + format + "'";
+		return false;
+	}
+	reading->options.format = format;
+	return true;
+}
+
+bool TakeAnimate(Reading* reading, const char*, const std::string&,
+	std::string*)
+{
+	reading->options.animate = true;
+	return true;
+}
+
+bool TakeFrames(Reading* reading, const char* value, const std::string& name,
+	std::string* error)
+{
+	reading->options.framesDirectory = value;
+	return TakeCommand(reading, value, name, error);
+}
+
+bool TakeCompression(Reading* reading, const char* value, const std::string&,
+	std::string* error)
+{
+	if (!ParsePngCompression(value, &reading->options.compression)) {
+		*error = "--compression is fast, default or best, not '"
+			+ std::string(value) + "'";
+		return false;
+	}
+	return true;
+}
+
+bool TakeAddOn(Reading* reading, const char* value, const std::string&,
+	std::string*)
+{
+	reading->options.addOn = value;
+	return true;
+}
+
+bool TakePrint(Reading* reading, const char*, const std::string&,
+	std::string*)
+{
+	reading->options.print = true;
+	return true;
+}
+
+const OptionEntry kOptions[] = {
+	{ "output-dir", 'o', true, TakeOutputDirectory },
+	{ "jobs", 'j', true, TakeJobs },
+	{ "quiet", 'q', false, TakeQuiet },
+	{ "verbose", 'v', false, TakeVerbose },
+	{ "version", 'V', false, TakeCommand },
+	{ "help", 'h', false, TakeCommand },
+	{ "format", 0, true, TakeFormat },
+	{ "animate", 0, false, TakeAnimate },
+	{ "frames", 0, true, TakeFrames },
+	{ "compression", 0, true, TakeCompression },
+	{ "identify", 0, false, TakeCommand },
+	{ "info", 0, false, TakeCommand },
+	{ "list", 0, false, TakeCommand },
+	{ "config", 0, false, TakeCommand },
+	{ "print", 0, false, TakePrint },
+	{ "addon", 0, true, TakeAddOn },
+};
+const size_t kOptionCount = sizeof(kOptions) / sizeof(kOptions[0]);
+
+// The commands their options name; none names convert or batch.
+const struct {
+	const char* option;
+	Command command;
+} kCommandOptions[] = {
+	{ "--frames", kCommandFrames },
+	{ "--identify", kCommandIdentify },
+	{ "--info", kCommandInfo },
+	{ "--list", kCommandList },
+	{ "--config", kCommandConfig },
+};
+
+// What a command takes and refuses, a rule a line, checked in this order:
+// the first rule the command line breaks refuses it with its message, in
+// which {command} stands for the command option and {output} for OUTPUT.
+struct Rule {
+	uint32 commands;
+	bool (*breaks)(const Reading& reading);
+	const char* message;
+};
+
+constexpr uint32 Only(Command a) { return 1u << a; }
+constexpr uint32 Only(Command a, Command b) { return Only(a) | Only(b); }
+constexpr uint32 AllBut(Command a) { return ~Only(a); }
+constexpr uint32 AllBut(Command a, Command b) { return ~Only(a, b); }
+constexpr uint32 kEveryCommand = ~0u;
+
+bool Prints(const Reading& r) { return r.options.print; }
+bool Animates(const Reading& r) { return r.options.animate; }
+bool AnimatesIntoBits(const Reading& r)
+	{ return r.options.animate && r.options.format == "bits"; }
+bool GivesOutputDirectory(const Reading& r) { return r.outputDirectory; }
+bool GivesFormat(const Reading& r) { return !r.options.format.empty(); }
+bool NoFramesDirectory(const Reading& r)
+	{ return r.options.framesDirectory.empty(); }
+bool NoOutputDirectory(const Reading& r)
+	{ return r.options.outputDirectory.empty(); }
+bool NoFiles(const Reading& r) { return r.options.files.empty(); }
+bool SomeFiles(const Reading& r) { return !r.options.files.empty(); }
+bool NotTwoFiles(const Reading& r) { return r.options.files.size() != 2; }
+
+bool ReadsStandardInput(const Reading& r)
+{
+	for (const std::string& file : r.options.files) {
+		if (file == "-")
+			return true;
+	}
+	return false;
+}
+
+bool AnimatesIntoBitsFile(const Reading& r)
+{
+	return r.options.animate && r.options.format.empty()
+		&& HasExtension(r.options.files[1], ".bits");
+}
+
+// The bitmap stream used to be written here silently; say it instead.
+bool WritesUnnamedPictureOut(const Reading& r)
+{
+	return r.options.files[1] == "-" && r.options.format.empty()
+		&& !r.options.animate;
+}
+
+const Rule kRules[] = {
+	{ AllBut(kCommandConfig), Prints, "--print goes with --config" },
+	{ AllBut(kCommandConvert, kCommandBatch), Animates,
+		"--animate and {command} do not go together" },
+	{ kEveryCommand, AnimatesIntoBits,
+		"--animate makes an animated PNG, not --format bits" },
+	{ Only(kCommandFrames), GivesOutputDirectory,
+		"--frames and -o do not go together" },
+	{ Only(kCommandFrames), GivesFormat,
+		"--frames writes PNG files; it takes no --format" },
+	{ Only(kCommandFrames), NoFramesDirectory,
+		"--frames needs a directory name" },
+	{ Only(kCommandFrames), NoFiles, "--frames needs the files to play" },
+	{ Only(kCommandFrames), ReadsStandardInput, "-: standard input has no"
+		" name to give its frames; save it to a file first" },
+	{ Only(kCommandConfig), SomeFiles, "--config takes no files" },
+	{ Only(kCommandInfo, kCommandList), SomeFiles,
+		"{command} takes no files" },
+	{ Only(kCommandIdentify), NoFiles, "--identify needs files" },
+	{ Only(kCommandBatch), NoOutputDirectory, "-o needs a directory name" },
+	{ Only(kCommandBatch), NoFiles, "-o needs the files to convert" },
+	{ Only(kCommandBatch), ReadsStandardInput, "-: standard input has no"
+		" name to give its output in a batch; convert it alone" },
+	{ Only(kCommandConvert), NoFiles, "no files given" },
+	{ Only(kCommandConvert), NotTwoFiles,
+		"give one INPUT and one OUTPUT, or -o DIR for several inputs" },
+	{ Only(kCommandConvert), AnimatesIntoBitsFile,
+		"{output}: --animate makes an animated PNG, not a bitmap stream" },
+	{ Only(kCommandConvert), WritesUnnamedPictureOut, "-: the picture on"
+		" standard output needs --format png or --format bits" },
+};
+
+std::string Replaced(std::string text, const std::string& mark,
+	const std::string& by)
+{
+	size_t at = text.find(mark);
+	if (at != std::string::npos)
+		text.replace(at, mark.size(), by);
+	return text;
+}
 
 // How the option that getopt just complained about was written. getopt
 // gives a long option's value (or 0 for an unknown long name) in optopt,
@@ -104,10 +262,9 @@ std::string Offending(char* const* argv, int optionCharacter)
 	if (optionCharacter > 0 && optionCharacter < 256 && longForm) {
 		// A short option's letter, unless it was the long name for it.
 		longForm = false;
-		for (const struct option* entry = kLongOptions; entry->name != NULL;
-				entry++) {
-			if (entry->val == optionCharacter
-				&& strncmp(last + 2, entry->name, strcspn(last + 2, "=")) == 0)
+		for (const OptionEntry& entry : kOptions) {
+			if (entry.letter == optionCharacter
+				&& strncmp(last + 2, entry.name, strcspn(last + 2, "=")) == 0)
 				longForm = true;
 		}
 	}
@@ -120,194 +277,130 @@ std::string Offending(char* const* argv, int optionCharacter)
 	return written;
 }
 
+// getopt's value for an entry: its letter, or a number past every letter.
+int ValueOf(size_t entry)
+{
+	return kOptions[entry].letter != 0 ? kOptions[entry].letter
+		: 1000 + (int)entry;
+}
+
+// Reads the options and the files; false with error set at the first
+// option that cannot be taken.
+bool ReadOptions(int argc, char* const* argv, Reading* reading,
+	std::string* error)
+{
+	std::string shortOptions = ":";
+	std::vector<struct option> longOptions;
+	for (size_t i = 0; i < kOptionCount; i++) {
+		const OptionEntry& entry = kOptions[i];
+		if (entry.letter != 0)
+			shortOptions += std::string(1, entry.letter)
+				+ (entry.takesValue ? ":" : "");
+		longOptions.push_back({ entry.name,
+			entry.takesValue ? required_argument : no_argument, NULL,
+			ValueOf(i) });
+	}
+	longOptions.push_back({ NULL, 0, NULL, 0 });
+
+	opterr = 0;
+	optind = 0;
+	int index = -1;
+	for (int value; (value = getopt_long(argc, argv, shortOptions.c_str(),
+			longOptions.data(), &index)) != -1; index = -1) {
+		if (value == ':') {
+			*error = "option '" + Offending(argv, optopt) + "' needs a value";
+			return false;
+		}
+		size_t entry = 0;
+		while (entry < kOptionCount && ValueOf(entry) != value)
+			entry++;
+		if (entry == kOptionCount) {
+			// getopt says '?' for a long name that abbreviates several.
+			*error = "unknown option '" + Offending(argv, optopt) + "'";
+			return false;
+		}
+		// A long option's own name, a short one's letter, for messages.
+		std::string name = index >= 0
+			? std::string("--") + kOptions[entry].name
+			: std::string("-") + kOptions[entry].letter;
+		if (!kOptions[entry].take(reading, optarg, name, error))
+			return false;
+	}
+	for (int i = optind; i < argc; i++)
+		reading->options.files.push_back(argv[i]);
+	return true;
+}
+
+// The command the reading asks for; false, with error set, when it asks
+// for two.
+bool ChooseCommand(Reading* reading, std::string* error)
+{
+	// --help and then --version win over everything else, as usual.
+	const struct {
+		const char* option;
+		Command command;
+	} kWinners[] = { { "--help", kCommandHelp }, { "-h", kCommandHelp },
+		{ "--version", kCommandVersion }, { "-V", kCommandVersion } };
+	Options& options = reading->options;
+	for (const auto& winner : kWinners) {
+		for (const std::string& command : reading->commands) {
+			if (command == winner.option) {
+				options.command = winner.command;
+				return true;
+			}
+		}
+	}
+	if (reading->commands.size() > 1) {
+		*error = reading->commands[0] + " and " + reading->commands[1]
+			+ " do not go together";
+		return false;
+	}
+	options.command = reading->outputDirectory ? kCommandBatch
+		: kCommandConvert;
+	for (const auto& entry : kCommandOptions) {
+		if (!reading->commands.empty() && reading->commands[0] == entry.option)
+			options.command = entry.command;
+	}
+	return true;
+}
+
+// The message of the first rule of the command that the reading breaks;
+// empty when it breaks none.
+std::string BrokenRule(const Reading& reading)
+{
+	const Options& options = reading.options;
+	for (const Rule& rule : kRules) {
+		if ((rule.commands & Only(options.command)) == 0
+			|| !rule.breaks(reading)) {
+			continue;
+		}
+		std::string command = reading.commands.empty() ? ""
+			: reading.commands[0];
+		std::string output = options.files.size() > 1 ? options.files[1] : "";
+		return Replaced(Replaced(rule.message, "{command}", command),
+			"{output}", output);
+	}
+	return "";
+}
+
 }	// namespace
 
 
 bool ParseOptions(int argc, char* const* argv, Options* options,
 	std::string* error)
 {
-	*options = Options();
-	auto fail = [&](const std::string& why) {
+	Reading reading;
+	std::string why;
+	if (ReadOptions(argc, argv, &reading, &why)
+		&& ChooseCommand(&reading, &why)) {
+		bool ruled = reading.options.command != kCommandHelp
+			&& reading.options.command != kCommandVersion;
+		why = ruled ? BrokenRule(reading) : "";
+	}
+	*options = reading.options;
+	if (!why.empty())
 		*error = "translate: " + why;
-		return false;
-	};
-
-	// The commands, in the order they were given, to refuse two at once.
-	std::vector<std::string> commands;
-	bool sawOutputDirectory = false;
-
-	opterr = 0;
-	optind = 0;
-	int index = -1;
-	for (int option; (option = getopt_long(argc, argv, kShortOptions,
-			kLongOptions, &index)) != -1; index = -1) {
-		// A long option's own name, a short one's letter, for messages.
-		std::string name = index >= 0
-			? std::string("--") + kLongOptions[index].name
-			: std::string("-") + (char)option;
-		switch (option) {
-			case 'o':
-				options->outputDirectory = optarg;
-				sawOutputDirectory = true;
-				break;
-			case 'j': {
-				char* end;
-				errno = 0;
-				long jobs = strtol(optarg, &end, 10);
-				if (*optarg == '\0' || *end != '\0' || errno != 0 || jobs < 0
-					|| jobs > 1024) {
-					return fail(name + " takes a number from 0 to 1024, not '"
-						+ optarg + "'");
-				}
-				options->jobs = (int)jobs;
-				break;
-			}
-			case 'q':
-				options->verbosity = kQuiet;
-				break;
-			case 'v':
-				options->verbosity = kVerbose;
-				break;
-			case kFormatOption:
-				options->format = optarg;
-				if (options->format != "png" && options->format != "apng"
-					&& options->format != "bits") {
-					return fail("--format is png, apng or bits, not '"
-						+ options->format + "'");
-				}
-				break;
-			case kAnimateOption:
-				options->animate = true;
-				break;
-			case kFramesOption:
-				options->framesDirectory = optarg;
-				commands.push_back(name);
-				break;
-			case kCompressionOption:
-				if (!ParsePngCompression(optarg, &options->compression)) {
-					return fail("--compression is fast, default or best, not '"
-						+ std::string(optarg) + "'");
-				}
-				break;
-			case kAddOnOption:
-				options->addOn = optarg;
-				break;
-			case kPrintOption:
-				options->print = true;
-				break;
-			case 'V':
-			case 'h':
-			case kIdentifyOption:
-			case kInfoOption:
-			case kListOption:
-			case kConfigOption:
-				commands.push_back(name);
-				break;
-			case ':':
-				return fail("option '" + Offending(argv, optopt)
-					+ "' needs a value");
-			default: {
-				std::string written = Offending(argv, optopt);
-				// getopt says '?' for a long name that abbreviates several.
-				return fail("unknown option '" + written + "'");
-			}
-		}
-	}
-	for (int i = optind; i < argc; i++)
-		options->files.push_back(argv[i]);
-
-	// --help and --version win over everything else, as usual.
-	for (const std::string& command : commands) {
-		if (command == "--help" || command == "-h") {
-			options->command = kCommandHelp;
-			return true;
-		}
-	}
-	for (const std::string& command : commands) {
-		if (command == "--version" || command == "-V") {
-			options->command = kCommandVersion;
-			return true;
-		}
-	}
-	if (commands.size() > 1)
-		return fail(commands[0] + " and " + commands[1] + " do not go together");
-
-	std::string command = commands.empty() ? "" : commands[0];
-	if (options->print && command != "--config")
-		return fail("--print goes with --config");
-	if (options->animate && !command.empty())
-		return fail("--animate and " + command + " do not go together");
-	if (options->animate && options->format == "bits")
-		return fail("--animate makes an animated PNG, not --format bits");
-	if (command == "--frames") {
-		options->command = kCommandFrames;
-		if (sawOutputDirectory)
-			return fail("--frames and -o do not go together");
-		if (!options->format.empty())
-			return fail("--frames writes PNG files; it takes no --format");
-		if (options->framesDirectory.empty())
-			return fail("--frames needs a directory name");
-		if (options->files.empty())
-			return fail("--frames needs the files to play");
-		for (const std::string& file : options->files) {
-			if (file == "-") {
-				return fail("-: standard input has no name to give its"
-					" frames; save it to a file first");
-			}
-		}
-		return true;
-	}
-	if (command == "--config") {
-		options->command = kCommandConfig;
-		if (!options->files.empty())
-			return fail("--config takes no files");
-		return true;
-	}
-	if (command == "--info" || command == "--list") {
-		options->command = command == "--info" ? kCommandInfo : kCommandList;
-		if (!options->files.empty())
-			return fail(command + " takes no files");
-		return true;
-	}
-	if (command == "--identify") {
-		options->command = kCommandIdentify;
-		if (options->files.empty())
-			return fail("--identify needs files");
-		return true;
-	}
-
-	if (sawOutputDirectory) {
-		options->command = kCommandBatch;
-		if (options->outputDirectory.empty())
-			return fail("-o needs a directory name");
-		if (options->files.empty())
-			return fail("-o needs the files to convert");
-		for (const std::string& file : options->files) {
-			if (file == "-") {
-				return fail("-: standard input has no name to give its output"
-					" in a batch; convert it alone");
-			}
-		}
-		return true;
-	}
-
-	options->command = kCommandConvert;
-	if (options->files.size() != 2) {
-		return fail(options->files.empty() ? "no files given"
-			: "give one INPUT and one OUTPUT, or -o DIR for several inputs");
-	}
-	const std::string& output = options->files[1];
-	if (options->animate && options->format.empty()
-		&& HasExtension(output, ".bits")) {
-		return fail(output + ": --animate makes an animated PNG, not a"
-			" bitmap stream");
-	}
-	// The bitmap stream used to be written here silently; say it instead.
-	if (output == "-" && options->format.empty() && !options->animate) {
-		return fail("-: the picture on standard output needs --format png or"
-			" --format bits");
-	}
-	return true;
+	return why.empty();
 }
 
 

@@ -9,6 +9,8 @@
 
 #include "png/PngSettings.h"
 
+#include <SupportDefs.h>
+
 #include <string>
 #include <vector>
 
