@@ -2,6 +2,12 @@
 
 #include "AnimatedPng.h"
 
+#include "PlaybackReport.h"
+
+#include "Reports.h"
+#include "io/Input.h"
+#include "io/OutputFile.h"
+#include "io/PictureOutput.h"
 #include "png/ApngWriter.h"
 
 #include <TranslatorFormats.h>
@@ -76,4 +82,58 @@ bool WriteApng(BPositionIO* source, BDataIO* destination,
 	outcome->writeStatus = writer.WriteStatus();
 	outcome->error = writer.Error();
 	return false;
+}
+
+std::string ConvertAnimation(const RunContext& run, const std::string& input,
+	const std::string& output, const PngSettings& settings,
+	std::string* done, std::string* detail)
+{
+	Input reader;
+	std::string failure = OpenInput(input, output, run.taken, &reader);
+	if (!failure.empty())
+		return failure;
+
+	OutputFile file;
+	PictureOutput standardOutput(run.pictureOutput);
+	BDataIO* destination = &standardOutput;
+	if (output != "-") {
+		status_t status = file.Open(output);
+		if (status != B_OK)
+			return WriteFailure(output, status);
+		destination = &file.File();
+	}
+
+	ApngOutcome outcome;
+	if (!WriteApng(reader.Stream(), destination, settings, &outcome)) {
+		if (outcome.writeStatus != B_OK)
+			return WriteFailure(output, outcome.writeStatus);
+		if (outcome.playback.end == kPlaybackRefused)
+			return ReportLine(input,
+				"the playback cannot play it: " + outcome.error);
+		return ReportLine(output, outcome.error);
+	}
+	if (output != "-") {
+		status_t status = file.Commit();
+		if (status != B_OK)
+			return WriteFailure(output, status);
+	}
+
+	const PlaybackResult& played = outcome.playback;
+	if (done != NULL) {
+		*done = output + " (" + Dimensions(played.width, played.height) + ", "
+			+ FrameCount(played.frames) + ", plays "
+			+ Plays(played.plays) + ")";
+	}
+	if (detail != NULL) {
+		off_t size = reader.Stream()->Seek(0, SEEK_END);
+		*detail = ReportLine(input, std::to_string((long long)size)
+			+ " bytes, played by the host: " + std::to_string(played.playTime)
+			+ " ms");
+	}
+	std::string cut = CutShort(played);
+	if (!cut.empty()) {
+		return ReportLine(input, cut + "; " + output + " holds the "
+			+ FrameCount(played.frames) + " played before that");
+	}
+	return "";
 }

@@ -6,6 +6,7 @@
 // An animation played whole by the host's playback (player/), written as
 // one animated PNG (png/ApngWriter).
 
+#include "RunContext.h"
 #include "png/PngSettings.h"
 
 #include <Playback.h>
@@ -32,5 +33,16 @@ struct ApngOutcome {
 // stream, or zlib or the destination fails.
 bool WriteApng(BPositionIO* source, BDataIO* destination,
 	const PngSettings& settings, ApngOutcome* outcome);
+
+// Converts input to an animated PNG (WriteApng) at output, with the same
+// rules for the output as a still's conversion; standard output ("-", the
+// run's picture output) gets nothing before the first playback has gone
+// through the whole animation. Returns an empty text on success, else one
+// line naming the file; a playback cut short still gives the file of the
+// frames played, and one line saying so. done and detail, when given, get
+// what was written and the input's size and play time.
+std::string ConvertAnimation(const RunContext& run, const std::string& input,
+	const std::string& output, const PngSettings& settings,
+	std::string* done = NULL, std::string* detail = NULL);
 
 #endif

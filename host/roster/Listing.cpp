@@ -2,7 +2,7 @@
 
 #include "Listing.h"
 
-#include "conversion/DataOutput.h"
+#include "Reports.h"
 
 #include <stdio.h>
 
@@ -20,12 +20,18 @@ void PrintFormats(FILE* data, const char* title,
 	}
 }
 
+std::string Version(int32 version)
+{
+	char text[32];
+	snprintf(text, sizeof(text), "%.2f", version / 100.0);
+	return text;
+}
+
 }	// namespace
 
 
-void PrintInfo(const Roster& roster)
+void PrintInfo(FILE* data, const Roster& roster)
 {
-	FILE* data = DataOutput();
 	bool first = true;
 	for (const Roster::Member& member : roster.Members()) {
 		const TranslatorImage& translator = *member.image;
@@ -54,9 +60,8 @@ void PrintInfo(const Roster& roster)
 	fflush(data);
 }
 
-int PrintList(const Roster& roster)
+int PrintList(FILE* data, const Roster& roster)
 {
-	FILE* data = DataOutput();
 	for (const Roster::Member& member : roster.Members()) {
 		const TranslatorImage& translator = *member.image;
 		fprintf(data, "%s\n  %s %.2f: %s\n", member.path.c_str(),
@@ -78,13 +83,24 @@ int PrintList(const Roster& roster)
 	return roster.IsEmpty() ? 1 : 0;
 }
 
-void PrintVersion(const Roster& roster)
+void PrintVersion(FILE* data, const Roster& roster)
 {
-	FILE* data = DataOutput();
 	fprintf(data, "translate %s\n", KAVIRON_VERSION);
 	for (const Roster::Member& member : roster.Members()) {
 		fprintf(data, "add-on %s %.2f (%s)\n", member.image->Name(),
 			member.image->Version() / 100.0, member.path.c_str());
 	}
 	fflush(data);
+}
+
+std::string ChoiceLine(const std::string& file, const Roster::Member& chosen,
+	const translator_info& info, BPositionIO* source)
+{
+	off_t size = source->Seek(0, SEEK_END);
+	char answer[64];
+	snprintf(answer, sizeof(answer), "quality %.2f, capability %.2f",
+		info.quality, info.capability);
+	return ReportLine(file, std::to_string((long long)size) + " bytes, \""
+		+ info.name + "\" (" + answer + ") by " + chosen.image->Name() + " "
+		+ Version(chosen.image->Version()) + ", " + chosen.path);
 }

@@ -8,6 +8,7 @@
 #include "conversion/Conversion.h"
 
 #include "AddOnState.h"
+#include "io/Input.h"
 #include "fixtures/Reference.h"
 #include "testing/Streams.h"
 #include "fixtures/TemporaryDirectory.h"
@@ -51,6 +52,21 @@ status_t RefusingIdentify(BPositionIO* source, const translation_format*,
 		;
 	return B_NO_TRANSLATOR;
 }
+
+// A run as main makes one, writing pictures for "-" to pictureOutput;
+// PNG hint and taken inputs for the whole test.
+struct TestRun {
+	explicit TestRun(int pictureOutput = STDOUT_FILENO)
+	{
+		run.taken = &taken;
+		run.pngHint = &hint;
+		run.pictureOutput = pictureOutput;
+	}
+
+	TakenInputs taken;
+	PngHint hint;
+	RunContext run;
+};
 
 // The add-on's bitmap stream of source, in memory.
 Bytes Translated(BPositionIO* source)
@@ -205,6 +221,7 @@ TEST(ConversionFlow, OnlyWhatIdentifyAcceptsYieldsAnOutput)
 			"the translator wrote no bitmap header", 1, 1 },
 	};
 
+	TestRun run;
 	for (const FlowCase& test : cases) {
 		SCOPED_TRACE(test.name);
 		TemporaryDirectory files;
@@ -217,7 +234,8 @@ TEST(ConversionFlow, OnlyWhatIdentifyAcceptsYieldsAnOutput)
 		g_translates = 0;
 		std::string line;
 		CapturedOutput([&] {
-			line = Convert(calls, Conversion{ input, output, test.format });
+			line = ConvertStill(run.run, SingleTranslator(calls),
+				Conversion{ input, output, test.format });
 		});
 
 		EXPECT_EQ(g_identifies, test.identifies);
@@ -258,16 +276,17 @@ class PictureOutput {
 public:
 	PictureOutput()
 	{
-		if (pipe(fPipe) == 0)
-			SetPictureOutput(fPipe[1]);
+		if (pipe(fPipe) != 0)
+			fPipe[0] = fPipe[1] = -1;
 	}
 
 	~PictureOutput()
 	{
-		SetPictureOutput(STDOUT_FILENO);
 		close(fPipe[0]);
 		close(fPipe[1]);
 	}
+
+	int Descriptor() const { return fPipe[1]; }
 
 	Bytes Taken()
 	{
@@ -309,7 +328,9 @@ TEST(ConversionFlow, StandardOutputWaitsForIdentify)
 		g_translates = 0;
 		std::string line;
 		CapturedOutput([&] {
-			line = Convert(calls, Conversion{ input, "-", test.format });
+			TestRun run(output.Descriptor());
+			line = ConvertStill(run.run, SingleTranslator(calls),
+				Conversion{ input, "-", test.format });
 		});
 		Bytes taken = output.Taken();
 		EXPECT_EQ(g_translates, 1);

@@ -2,37 +2,17 @@
 
 #include "Input.h"
 
+#include "Reports.h"
+
+#include <Entry.h>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <map>
-#include <memory>
-#include <mutex>
-#include <vector>
-
 namespace {
-
-// An input read whole, once per run, by whichever Input opens it first.
-struct TakenInput {
-	std::once_flag read;
-	std::vector<char> bytes;
-	status_t status = B_OK;
-};
-
-std::mutex sTakenLock;
-std::map<std::string, std::unique_ptr<TakenInput>> sTaken;
-
-TakenInput* Taken(const std::string& path)
-{
-	std::lock_guard<std::mutex> hold(sTakenLock);
-	std::unique_ptr<TakenInput>& taken = sTaken[path];
-	if (taken == NULL)
-		taken.reset(new TakenInput);
-	return taken.get();
-}
 
 status_t ReadAll(int descriptor, std::vector<char>* bytes)
 {
@@ -49,7 +29,7 @@ status_t ReadAll(int descriptor, std::vector<char>* bytes)
 	}
 }
 
-void Take(const std::string& path, TakenInput* taken)
+void ReadWhole(const std::string& path, TakenInputs::Taken* taken)
 {
 	if (path == "-") {
 		taken->status = ReadAll(STDIN_FILENO, &taken->bytes);
@@ -77,18 +57,32 @@ const uint8 kPNGSignature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
 }	// namespace
 
 
-status_t Input::Open(const std::string& path)
+const TakenInputs::Taken& TakenInputs::Take(const std::string& path)
+{
+	Taken* taken;
+	{
+		std::lock_guard<std::mutex> hold(fLock);
+		std::unique_ptr<Taken>& slot = fTaken[path];
+		if (slot == NULL)
+			slot.reset(new Taken);
+		taken = slot.get();
+	}
+	std::call_once(taken->read, [&] { ReadWhole(path, taken); });
+	return *taken;
+}
+
+
+status_t Input::Open(const std::string& path, TakenInputs* taken)
 {
 	if (!MustBeTaken(path)) {
 		fFile.SetTo(path.c_str(), B_READ_ONLY);
 		return fFile.InitCheck();
 	}
-	TakenInput* taken = Taken(path);
-	std::call_once(taken->read, [&] { Take(path, taken); });
-	if (taken->status != B_OK)
-		return taken->status;
-	fMemory.reset(new BMemoryIO(static_cast<const void*>(
-		taken->bytes.data()), taken->bytes.size()));
+	const TakenInputs::Taken& whole = taken->Take(path);
+	if (whole.status != B_OK)
+		return whole.status;
+	fMemory.reset(new BMemoryIO(static_cast<const void*>(whole.bytes.data()),
+		whole.bytes.size()));
 	return B_OK;
 }
 
@@ -104,4 +98,24 @@ bool Input::IsPNG()
 	uint8 start[sizeof(kPNGSignature)];
 	return Stream()->ReadAt(0, start, sizeof(start)) == sizeof(start)
 		&& memcmp(start, kPNGSignature, sizeof(start)) == 0;
+}
+
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+	node_ref first, second;
+	return BEntry(a.c_str(), true).GetNodeRef(&first) == B_OK
+		&& BEntry(b.c_str(), true).GetNodeRef(&second) == B_OK
+		&& first == second;
+}
+
+std::string OpenInput(const std::string& input, const std::string& output,
+	TakenInputs* taken, Input* reader)
+{
+	if (output != "-" && input != "-" && SameFile(input, output))
+		return ReportLine(output, "is the input file; it is never replaced");
+	status_t status = reader->Open(input, taken);
+	if (status != B_OK)
+		return ReadFailure(input, status);
+	return std::string();
 }

@@ -5,15 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
-
-FILE* sData = NULL;
-int sDataDescriptor = STDOUT_FILENO;
-
-}	// namespace
-
-
-bool SendNoticesToStandardError()
+bool SendNoticesToStandardError(RunContext* run)
 {
 	fflush(stdout);
 	int data = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
@@ -30,17 +22,7 @@ bool SendNoticesToStandardError()
 	// Line by line, so that an add-on's lines and the host's own keep
 	// their order on standard error.
 	setvbuf(stdout, NULL, _IOLBF, 0);
-	sData = stream;
-	sDataDescriptor = data;
+	run->data = stream;
+	run->pictureOutput = data;
 	return true;
-}
-
-FILE* DataOutput()
-{
-	return sData != NULL ? sData : stdout;
-}
-
-int DataDescriptor()
-{
-	return sDataDescriptor;
 }

@@ -1,0 +1,58 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
+
+#include "PlaybackReport.h"
+
+#include "Reports.h"
+
+std::string CutShort(const PlaybackResult& result)
+{
+	switch (result.end) {
+		case kPlaybackComplete:
+		case kPlaybackPassComplete:
+			return "";
+		case kPlaybackFault:
+			return "the decoder failed (" + result.error + ")";
+		case kPlaybackFrameCeiling:
+			return "the playback stopped at its ceiling of "
+				+ std::to_string(kMaxPlaybackFrames) + " frames";
+		case kPlaybackTimeCeiling:
+			return "the playback stopped at its ceiling of "
+				+ std::to_string(kMaxPlaybackTime / 3600000)
+				+ " hours of play time";
+		case kPlaybackWorkCeiling:
+			return "the playback stopped: the decoder worked on without"
+				" showing a new frame";
+		default:
+			return std::string("the playback ended: ")
+				+ PlaybackEndText(result.end);
+	}
+}
+
+std::string FrameCount(uint32 frames)
+{
+	return std::to_string(frames) + (frames == 1 ? " frame" : " frames");
+}
+
+std::string Plays(uint32 plays)
+{
+	return plays == kPlayForever ? "endless" : std::to_string(plays);
+}
+
+std::string PlaybackSummary(BPositionIO* source)
+{
+	if (source->Seek(0, SEEK_SET) != 0)
+		return "playback refused: the stream cannot be read again";
+	PlaybackResult result = Play(source, [](const Frame&) { return true; });
+	if (result.end == kPlaybackRefused) {
+		return "playback refused"
+			+ (result.error.empty() ? "" : ": " + result.error);
+	}
+	std::string summary = "size " + Dimensions(result.width, result.height)
+		+ "  frames " + std::to_string(result.frames) + "  time "
+		+ std::to_string(result.playTime) + " ms  plays "
+		+ Plays(result.plays);
+	std::string cut = CutShort(result);
+	if (!cut.empty())
+		summary += "  cut short: " + cut;
+	return summary;
+}

@@ -1,0 +1,61 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
+
+#ifndef INPUT_H
+#define INPUT_H
+
+// An input as the translators read it: a file, or standard input for "-".
+
+#include <DataIO.h>
+#include <File.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Standard input and the files that cannot seek (a FIFO, a socket:
+// /dev/stdin on a pipe, a shell's <(...)), each read whole the first time
+// a run opens it, since the translators seek in what they read and every
+// add-on reads it from its start: every Input of it then reads the same
+// bytes. Any thread may open inputs through one set at once.
+class TakenInputs {
+public:
+	struct Taken {
+		std::once_flag read;
+		std::vector<char> bytes;
+		status_t status = B_OK;
+	};
+
+	// The input at path, read the first time it is asked for.
+			const Taken&	Take(const std::string& path);
+
+private:
+			std::mutex		fLock;
+			std::map<std::string, std::unique_ptr<Taken>> fTaken;
+};
+
+class Input {
+public:
+	// Opens the file, or takes it into memory through taken when it cannot
+	// seek or is "-". B_OK or why not.
+			status_t		Open(const std::string& path, TakenInputs* taken);
+			BPositionIO*	Stream();
+
+	// Whether the stream starts with the PNG signature.
+			bool			IsPNG();
+
+private:
+			BFile			fFile;
+			std::unique_ptr<BMemoryIO> fMemory;
+};
+
+// Whether the two names lead to one file.
+bool SameFile(const std::string& a, const std::string& b);
+
+// Opens the input of a conversion to output, unless the output would
+// replace it: empty, or the line that says why the conversion cannot go on.
+std::string OpenInput(const std::string& input, const std::string& output,
+	TakenInputs* taken, Input* reader);
+
+#endif
