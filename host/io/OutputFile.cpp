@@ -53,6 +53,8 @@ private:
 	std::set<std::string> fPaths;
 };
 
+// Static, unlike the rest of the run's state (RunContext): the signal
+// watcher of RemovePartialFilesOnInterruption must reach it.
 PartialFiles sPartialFiles;
 
 // Where path leads once its symbolic links are followed, when the last of
