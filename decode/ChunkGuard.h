@@ -3,6 +3,10 @@
 #ifndef CHUNK_GUARD_H
 #define CHUNK_GUARD_H
 
+// The input as libmng reads it, ended before a chunk the decoder cannot
+// survive: the add-on's Identify and Translate and the host's playback read
+// every stream through it.
+
 #include <DataIO.h>
 
 // The most pixels an image inside an MNG may declare: libmng sizes an
