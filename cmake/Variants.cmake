@@ -1,12 +1,13 @@
 # Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 
 # kaviron_add_variant(suffix FLAGS flags... [LIBMNG_FLAGS flags...]) builds
-# the layers of a loaded add-on again, compiled and linked with FLAGS (a
-# sanitizer): the kits be<suffix>, libmng kaviron_libmng<suffix> (with
-# LIBMNG_FLAGS as well), the decoder core kaviron_decode<suffix>, and the
-# add-on's objects kaviron_objects<suffix> with the image
-# Kaviron<suffix>.so, so that a test program can load an add-on whose every
-# layer is instrumented.
+# the layers of a loaded add-on and of the playback again, compiled and
+# linked with FLAGS (a sanitizer): the kits be<suffix>, libmng
+# kaviron_libmng<suffix> (with LIBMNG_FLAGS as well), the decoder core
+# kaviron_decode<suffix>, the add-on's objects kaviron_objects<suffix> with
+# the image Kaviron<suffix>.so, and the player kaviron_player<suffix>, so
+# that a test program can load an add-on, or play, with every layer
+# instrumented.
 function(kaviron_add_variant suffix)
   cmake_parse_arguments(ARG "" "" "FLAGS;LIBMNG_FLAGS" ${ARGN})
   kaviron_add_be(be${suffix} ${ARG_FLAGS})
@@ -14,6 +15,8 @@ function(kaviron_add_variant suffix)
   kaviron_add_decode(SUFFIX ${suffix} BE be${suffix}
     LIBMNG kaviron_libmng${suffix} OPTIONS ${ARG_FLAGS})
   kaviron_add_addon(SUFFIX ${suffix} BE be${suffix}
+    DECODE kaviron_decode${suffix} OPTIONS ${ARG_FLAGS})
+  kaviron_add_player(SUFFIX ${suffix} BE be${suffix}
     DECODE kaviron_decode${suffix} OPTIONS ${ARG_FLAGS})
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     # clang puts the sanitizer runtimes into executables only: the shared
