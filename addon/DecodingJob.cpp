@@ -2,6 +2,8 @@
 
 #include "DecodingJob.h"
 
+#include "SizedBlock.h"
+
 #include <Autolock.h>
 
 #include <new>

@@ -5,6 +5,7 @@
 #include "ChunkGuard.h"
 #include "DecodeBudget.h"
 #include "LoopWalk.h"
+#include "SizedBlock.h"
 
 #include <stdint.h>
 #include <stdlib.h>
