@@ -6,6 +6,8 @@
 
 #include <Autolock.h>
 
+#include <stdio.h>
+
 #include <new>
 
 namespace {

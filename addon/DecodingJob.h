@@ -8,15 +8,11 @@
 // and the callbacks each kind of call registers.
 
 #include "DecodeBudget.h"
+#include "MNGLibrary.h"
 #include "Settings.h"
 
 #include <Bitmap.h>
 #include <DataIO.h>
-
-// libmng's JPEG header uses FILE without including what declares it.
-#include <stdio.h>
-
-#include <libmng.h>
 
 // The per-call record the decoder hands back to every callback.
 struct MNGUserData {

@@ -5,16 +5,12 @@
 #include "ChunkGuard.h"
 #include "DecodeBudget.h"
 #include "LoopWalk.h"
+#include "MNGLibrary.h"
 #include "SizedBlock.h"
 
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
-
-// libmng's JPEG header uses FILE without including what declares it.
-#include <stdio.h>
-
-#include <libmng.h>
 
 #include <algorithm>
 
