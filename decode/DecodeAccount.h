@@ -20,6 +20,7 @@ enum DecodeRefusal {
 	kDecodeMemoryFull	// the block would take what is held past its budget
 };
 
+// One decode's, used only on the thread that runs it.
 struct DecodeAccount {
 	// Both budgets follow the canvas and the bytes read, from their floors:
 	// the decoding job's.
@@ -28,9 +29,12 @@ struct DecodeAccount {
 	// the playback's, whose work runs from one frame shown to the next.
 	explicit				DecodeAccount(uint64 fixedWorkBudget);
 
-	// Whether a block of size bytes may be had now.
+	// Whether a block of size bytes may be had now: never once the work is
+	// spent, nor past the memory budget.
 			DecodeRefusal	Refusal(size_t size) const;
+	// True once the work is past its budget.
 			bool			WorkSpent() const { return work > workBudget; }
+	// Counts amount of work done, in the owner's measure.
 			void			Spend(uint64 amount) { work += amount; }
 
 	// bytes more of the stream were read; the budgets grow with them.

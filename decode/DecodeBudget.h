@@ -64,12 +64,14 @@ inline uint64 BudgetFor(uint64 floor, uint64 perCanvasByte, uint64 ceiling,
 	return ceiling - room + kPerInputByte * inputBytes;
 }
 
+// The most libmng may hold at once, by the memory rule above.
 inline uint64 MemoryBudgetFor(uint64 canvasBytes, uint64 inputBytes)
 {
 	return BudgetFor(kMemoryFloor, kMemoryPerCanvasByte, kMemoryCeiling,
 		canvasBytes, inputBytes);
 }
 
+// The most work the decode may do, by the work rule above.
 inline uint64 WorkBudgetFor(uint64 canvasBytes, uint64 inputBytes)
 {
 	return BudgetFor(kWorkFloor, kWorkPerCanvasByte, kWorkCeiling,
