@@ -4,6 +4,8 @@
 
 #include <Autolock.h>
 
+#include <stdio.h>
+
 #include <new>
 
 namespace {
@@ -15,6 +17,11 @@ thread_local DecodingProbe* t_probe = NULL;
 MNGUserData* UserData(mng_handle handle)
 {
 	return static_cast<MNGUserData*>(mng_get_userdata(handle));
+}
+
+DecodeAccount* CurrentAccount()
+{
+	return t_current_job != NULL ? &t_current_job->account : NULL;
 }
 
 // Whether the probe refuses the allocation now asked for.
@@ -31,16 +38,15 @@ bool Unbounded()
 	return t_probe != NULL && t_probe->unbounded;
 }
 
-void Spend(MNGUserData* data, uint64 bytes)
+// Tells the probe why the budgets refused a block.
+void NoteRefusal(DecodeRefusal refusal)
 {
-	data->work += bytes;
-}
-
-// The budgets of the job's canvas and what it has read.
-void SetBudgets(MNGUserData* data)
-{
-	data->memoryBudget = MemoryBudgetFor(data->canvasBytes, data->bytesRead);
-	data->workBudget = WorkBudgetFor(data->canvasBytes, data->bytesRead);
+	if (t_probe == NULL)
+		return;
+	if (refusal == kDecodeWorkSpent)
+		t_probe->workRefused = true;
+	else
+		t_probe->memoryRefused = true;
 }
 
 
@@ -49,39 +55,27 @@ void SetBudgets(MNGUserData* data)
 
 mng_ptr myalloc(mng_size_t size)
 {
-	MNGUserData* data = t_current_job;
+	DecodeAccount* account = CurrentAccount();
 	if (ProbeRefuses())
 		return NULL;
-	if (data != NULL && !Unbounded()) {
-		if (data->work > data->workBudget) {
-			if (t_probe != NULL)
-				t_probe->workRefused = true;
-			return NULL;
-		}
-		// A second header may have given a smaller budget than is held.
-		if (data->held > data->memoryBudget
-			|| size > data->memoryBudget - data->held) {
-			if (t_probe != NULL)
-				t_probe->memoryRefused = true;
+	if (account != NULL && !Unbounded()) {
+		DecodeRefusal refusal = account->Refusal(size);
+		if (refusal != kDecodeAdmitted) {
+			NoteRefusal(refusal);
 			return NULL;
 		}
 	}
-	mng_ptr block = AllocateSizedBlock(size);
-	if (block != NULL && data != NULL) {
-		data->held += size;
-		Spend(data, size);
-		if (t_probe != NULL && data->held > t_probe->peakHeld)
-			t_probe->peakHeld = data->held;
+	mng_ptr block = AllocateCountedBlock(account, size, size);
+	if (block != NULL && account != NULL && t_probe != NULL
+		&& account->held > t_probe->peakHeld) {
+		t_probe->peakHeld = account->held;
 	}
 	return block;
 }
 
 void myfree(mng_ptr pointer, mng_size_t)
 {
-	size_t size = FreeSizedBlock(pointer);
-	MNGUserData* data = t_current_job;
-	if (data != NULL)
-		data->held -= size < data->held ? size : data->held;
+	FreeCountedBlock(CurrentAccount(), pointer);
 }
 
 
@@ -108,9 +102,8 @@ mng_bool mymngreadstream(mng_handle handle, mng_ptr buffer, mng_uint32 size,
 	ssize_t result = data->source->Read(buffer, size);
 	*bytesRead = (mng_uint32)result;
 	if (result > 0) {
-		Spend(data, (uint64)result);
-		data->bytesRead += (uint64)result;
-		SetBudgets(data);
+		data->account.Spend((uint64)result);
+		data->account.CountRead((uint64)result);
 	}
 	return result != 0 ? MNG_TRUE : MNG_FALSE;
 }
@@ -153,8 +146,7 @@ mng_bool mymngprocessheader(mng_handle handle, mng_uint32 width,
 	delete data->bitmap;
 	data->bitmap = bitmap;
 	// The bitmap holds at most INT32_MAX bytes, so this does not wrap.
-	data->canvasBytes = (uint64)width * height * 4;
-	SetBudgets(data);
+	data->account.SetCanvas((uint64)width * height * 4);
 	return MNG_TRUE;
 }
 
@@ -163,7 +155,7 @@ mng_ptr mymnggetcanvasline(mng_handle handle, mng_uint32 line)
 	MNGUserData* data = UserData(handle);
 	BBitmap* bitmap = data->bitmap;
 	size_t rowBytes = bitmap->BytesPerRow() & ~3;
-	Spend(data, rowBytes);
+	data->account.Spend(rowBytes);
 	return static_cast<uint8*>(bitmap->Bits()) + (size_t)line * rowBytes;
 }
 
@@ -215,8 +207,8 @@ DecodingJob::DecodingJob(BPositionIO* source)
 	fOuterData(t_current_job)
 {
 	if (!ProbeRefuses()) {
-		fData = new (std::nothrow) MNGUserData{ source, NULL, 0, {}, 0,
-			kMemoryFloor, 0, kWorkFloor, 0, 0 };
+		fData = new (std::nothrow) MNGUserData{ source, NULL, 0, {},
+			DecodeAccount() };
 	}
 	if (fData == NULL)
 		return;
@@ -242,8 +234,8 @@ DecodingJob::~DecodingJob()
 			const BBitmap* canvas = fData->bitmap;
 			t_probe->canvasBytes = canvas != NULL
 				? (uint64)canvas->BitsLength() : 0;
-			t_probe->heldAfterCleanup = fData->held;
-			t_probe->work = fData->work;
+			t_probe->heldAfterCleanup = fData->account.held;
+			t_probe->work = fData->account.work;
 		}
 		delete fData->bitmap;
 	}

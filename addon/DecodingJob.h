@@ -7,16 +7,12 @@
 // to every callback, the job that owns the record and the decoder handle,
 // and the callbacks each kind of call registers.
 
-#include "DecodeBudget.h"
+#include "DecodeAccount.h"
+#include "MNGLibrary.h"
 #include "Settings.h"
 
 #include <Bitmap.h>
 #include <DataIO.h>
-
-// libmng's JPEG header uses FILE without including what declares it.
-#include <stdio.h>
-
-#include <libmng.h>
 
 // The per-call record the decoder hands back to every callback.
 struct MNGUserData {
@@ -24,12 +20,9 @@ struct MNGUserData {
 	BBitmap* bitmap;		// the canvas, owned once the header made it
 	uint32 timerDelay;		// the last wait asked for; 0 when none
 	TranslatorSettings settings;	// g_settings as the call began
-	uint64 held;			// bytes libmng holds now
-	uint64 memoryBudget;	// the most it may hold
-	uint64 work;			// bytes touched so far
-	uint64 workBudget;		// the most it may touch
-	uint64 canvasBytes;		// of the last header's canvas; 0 before one
-	uint64 bytesRead;		// of the stream so far
+	// What libmng holds, and the bytes it touched, against budgets that
+	// follow the canvas and the bytes read.
+	DecodeAccount account;
 };
 
 // One call's decoding: the record and the decoder handle. On every exit the
@@ -61,7 +54,7 @@ public:
 
 	// True once the decode has done all the work it may.
 			bool			WorkSpent() const
-								{ return fData->work > fData->workBudget; }
+								{ return fData->account.WorkSpent(); }
 
 private:
 			MNGUserData*	fData;

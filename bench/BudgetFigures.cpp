@@ -3,12 +3,13 @@
 // (and any files named), Identify and Translate with the PNG option on and
 // both budgets lifted, the most libmng held at once and the work done (the
 // bytes the add-on counts), each also as a multiple of the canvas's bytes,
-// and the time taken. The budgets' rules in DecodingJob.h are chosen with
+// and the time taken. The budgets' rules in DecodeBudget.h are chosen with
 // a wide margin over the largest figures printed here.
 //
 // usage: kaviron_budget_figures [--all] [FILE...]
 //   --all  one line per file, not only the summary
 
+#include "DecodeBudget.h"
 #include "DecodingJob.h"
 #include "Settings.h"
 #include "testing/Corpus.h"

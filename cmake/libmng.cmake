@@ -74,7 +74,8 @@ function(kaviron_add_libmng name)
   target_compile_definitions(${name} INTERFACE MNG_USE_SO)
   target_include_directories(${name} SYSTEM PUBLIC "${LIBMNG_SOURCE_DIR}")
   # Debian's patches drop <stdio.h> from libmng_types.h, which libmng's own
-  # sources need; what includes libmng.h includes <stdio.h> first itself.
+  # sources need; the project's code includes libmng through
+  # decode/MNGLibrary.h, which includes <stdio.h> first.
   target_compile_options(${name} PRIVATE -include stdio.h -w ${ARGN})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_link_libraries(${name} PUBLIC ZLIB::ZLIB JPEG::JPEG m)

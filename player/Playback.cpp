@@ -3,62 +3,36 @@
 #include "Playback.h"
 
 #include "ChunkGuard.h"
-#include "DecodeBudget.h"
+#include "DecodeAccount.h"
 #include "LoopWalk.h"
+#include "MNGLibrary.h"
 
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
-// libmng's JPEG header uses FILE without including what declares it.
-#include <stdio.h>
-
-#include <libmng.h>
-
 #include <algorithm>
 
 namespace {
 
-// What the decoder of a playback holds and does, counted where libmng
-// calls back.
-struct PlaybackCounts {
-	uint64 held;			// bytes libmng holds now
-	uint64 budget;			// the most it may hold
-	uint64 canvasBytes;		// of the header's canvas; 0 before it
-	uint64 bytesRead;		// of the stream so far
-	uint64 work;			// since the last frame was shown, against
-							// kMaxPlaybackWork
-};
-
-// The counts of the playback on this thread: the memory callbacks have no
+// The account of the playback on this thread: the memory callbacks have no
 // handle to find their playback by. Past the work ceiling every allocation
 // fails, which ends the decoder's call with an error wherever it is.
-thread_local PlaybackCounts* g_counts = NULL;
+thread_local DecodeAccount* g_account = NULL;
 
 mng_ptr PlaybackAlloc(mng_size_t size)
 {
-	PlaybackCounts* counts = g_counts;
-	if (counts != NULL && (counts->work > kMaxPlaybackWork
-			|| counts->held > counts->budget
-			|| size > counts->budget - counts->held)) {
+	DecodeAccount* account = g_account;
+	if (account != NULL && account->Refusal(size) != kDecodeAdmitted)
 		return MNG_NULL;
-	}
-	mng_ptr block = AllocateSizedBlock(size);
-	if (block != NULL && counts != NULL) {
-		counts->held += size;
-		// A block is filled or copied into: an object drawn again and
-		// again out of sight paints no canvas row, but allocates.
-		counts->work += size / kAllocatedBytesPerWork;
-	}
-	return block;
+	// A block is filled or copied into: an object drawn again and again out
+	// of sight paints no canvas row, but allocates.
+	return AllocateCountedBlock(account, size, size / kAllocatedBytesPerWork);
 }
 
 void PlaybackFree(mng_ptr pointer, mng_size_t)
 {
-	size_t size = FreeSizedBlock(pointer);
-	PlaybackCounts* counts = g_counts;
-	if (counts != NULL)
-		counts->held -= size < counts->held ? size : counts->held;
+	FreeCountedBlock(g_account, pointer);
 }
 
 
@@ -200,7 +174,9 @@ private:
 			uint8*			fScratchRow;
 
 			bool			fHasError;
-			PlaybackCounts	fCounts;
+			// What the decoder holds and does; its work runs from one frame
+			// shown to the next, against kMaxPlaybackWork.
+			DecodeAccount	fAccount;
 };
 
 Player* PlayerOf(mng_handle handle)
@@ -301,7 +277,7 @@ Player::Player(BPositionIO* source, const FrameSink& sink,
 	fSecondPassStart(0),
 	fScratchRow(NULL),
 	fHasError(false),
-	fCounts{ 0, kMemoryFloor, 0, 0, 0 }
+	fAccount(kMaxPlaybackWork)
 {
 }
 
@@ -309,7 +285,7 @@ Player::~Player()
 {
 	if (fHandle != MNG_NULL)
 		mng_cleanup(&fHandle);
-	g_counts = NULL;
+	g_account = NULL;
 	free(fScratchRow);
 }
 
@@ -317,7 +293,7 @@ Player::~Player()
 // cannot make one.
 bool Player::_Open()
 {
-	g_counts = &fCounts;
+	g_account = &fAccount;
 	fHandle = mng_initialize(this, PlaybackAlloc, PlaybackFree, MNG_NULL);
 	if (fHandle == MNG_NULL)
 		return false;
@@ -365,7 +341,7 @@ void Player::_Play()
 
 	mng_retcode result = mng_readdisplay(fHandle);
 	for (;;) {
-		if (fCounts.work > kMaxPlaybackWork && fStop == kNotStopping)
+		if (fAccount.WorkSpent() && fStop == kNotStopping)
 			fStop = kStopWork;
 		if (!fLive.IsAllocated()) {
 			if (!fHasError)
@@ -396,9 +372,9 @@ void Player::_Play()
 		}
 		// Each wait had the canvas compared with the frame on show: cheap,
 		// but a stream can ask for millions of waits that show nothing new.
-		fCounts.work += std::max<uint64>((uint64)fLive.Width()
-			* fLive.Height() / kComparedPixelsPerWork, kMinPlaybackRowWork);
-		if (fCounts.work > kMaxPlaybackWork) {
+		fAccount.Spend(std::max<uint64>((uint64)fLive.Width()
+			* fLive.Height() / kComparedPixelsPerWork, kMinPlaybackRowWork));
+		if (fAccount.WorkSpent()) {
 			_Finish(kPlaybackWorkCeiling, fClock);
 			return;
 		}
@@ -434,11 +410,8 @@ mng_bool Player::Read(mng_ptr buffer, mng_uint32 size, mng_uint32p bytesRead)
 	// the data, and a negative count can never match what was asked for.
 	ssize_t result = fInput.Read(buffer, size);
 	*bytesRead = (mng_uint32)result;
-	if (result > 0) {
-		fCounts.bytesRead += (uint64)result;
-		fCounts.budget = MemoryBudgetFor(fCounts.canvasBytes,
-			fCounts.bytesRead);
-	}
+	if (result > 0)
+		fAccount.CountRead((uint64)result);
 	if (result > 0 && fLoop.found) {
 		off_t reached = position + result;
 		if (!fLoopEntered && reached >= fLoop.bodyStart) {
@@ -483,15 +456,14 @@ mng_bool Player::TakeHeader(mng_uint32 width, mng_uint32 height)
 	fResult.width = width;
 	fResult.height = height;
 	fResult.peakCanvases = 1;
-	fCounts.canvasBytes = (uint64)width * height * 4;
-	fCounts.budget = MemoryBudgetFor(fCounts.canvasBytes, fCounts.bytesRead);
+	fAccount.SetCanvas((uint64)width * height * 4);
 	return MNG_TRUE;
 }
 
 mng_ptr Player::CanvasLine(mng_uint32 line)
 {
-	fCounts.work += std::max<uint64>(fLive.Width(), kMinPlaybackRowWork);
-	if (fCounts.work > kMaxPlaybackWork && fStop == kNotStopping)
+	fAccount.Spend(std::max<uint64>(fLive.Width(), kMinPlaybackRowWork));
+	if (fAccount.WorkSpent() && fStop == kNotStopping)
 		fStop = kStopWork;
 	if (fPassEnded) {
 		if (!fSecondPassPainted) {
@@ -586,7 +558,7 @@ bool Player::_Observe()
 	for (uint32 y = changed.top; y < changed.bottom; y++)
 		memcpy(fShown.Row(y), fLive.Row(y), fLive.BytesPerRow());
 	fHasShown = true;
-	fCounts.work = 0;
+	fAccount.work = 0;
 	fShownStart = fClock;
 	fShownChanged = changed;
 	return true;

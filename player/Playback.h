@@ -159,10 +159,10 @@ struct PlaybackResult {
 };
 
 /*!	Plays source from its position, yielding each frame to sink as it ends.
-	The stream is read forward by the decoder, through the add-on's
-	ChunkGuard, and walked once before that with ReadAt for its LOOP chunks;
-	it is left wherever the decoder stopped reading. Any number of threads
-	may play at once, each its own stream.
+	The stream is read forward by the decoder, through the ChunkGuard the
+	add-on reads through too, and walked once before that with ReadAt for
+	its LOOP chunks; it is left wherever the decoder stopped reading. Any
+	number of threads may play at once, each its own stream.
 	Returns how the playback ended; for kPlaybackRefused no frame was
 	yielded. A stream that refuses ReadAt is refused.
 */

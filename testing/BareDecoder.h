@@ -9,12 +9,8 @@
 // pending. The tests hold the add-on against what the decoder itself does;
 // the benchmarks take it as the floor of what a decode costs.
 
+#include "MNGLibrary.h"
 #include "testing/Streams.h"
-
-// libmng's JPEG header uses FILE without including what declares it.
-#include <stdio.h>
-
-#include <libmng.h>
 
 #include <functional>
 #include <string>

@@ -3,6 +3,7 @@
 // an animation becomes, and what it refuses.
 
 #include "AddOnState.h"
+#include "DecodeBudget.h"
 #include "DecodingJob.h"
 #include "testing/BareDecoder.h"
 #include "testing/Paths.h"

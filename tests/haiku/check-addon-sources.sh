@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
-# Compiles each of the add-on's sources against Haiku's public headers in
-# place of the stand-in kits, as the add-on would be built on Haiku, and
-# checks that the nine names the kit looks up come out exported from
-# objects built with the add-on's hidden visibility. Exit status 77 (a
-# skip) when the headers are not there.
+# Compiles each of the add-on's sources (the decoder core's among them)
+# against Haiku's public headers in place of the stand-in kits, as the
+# add-on would be built on Haiku, and checks that the nine names the kit
+# looks up come out exported from objects built with the add-on's hidden
+# visibility. Each source's folder is on the include path, as the build puts
+# it. Exit status 77 (a skip) when the headers are not there.
 #
 # usage: check-addon-sources.sh CXX HAIKU_HEADERS LIBMNG_INCLUDE SOURCE...
 set -uo pipefail
@@ -26,6 +27,11 @@ includes=(-isystem "$haiku")
 while IFS= read -r directory; do
 	includes+=(-isystem "$directory")
 done < <(find "$haiku/os" -type d | sort)
+
+folders=$(for source in "$@"; do dirname "$source"; done | sort -u)
+while IFS= read -r folder; do
+	includes+=(-I"$folder")
+done <<< "$folders"
 
 flags=(-std=c++17 -D__HAIKU__ -include "$here/Prelude.h" "${includes[@]}"
 	-I"$libmng" -Wall -Wextra -Werror -fno-exceptions)

@@ -3,6 +3,10 @@
 #ifndef CHUNK_GUARD_H
 #define CHUNK_GUARD_H
 
+// What the add-on's Identify and Translate and the host's playback read
+// every stream through, so that their libmng never meets a chunk it cannot
+// survive.
+
 #include <DataIO.h>
 
 // The most pixels an image inside an MNG may declare: libmng sizes an
@@ -18,8 +22,15 @@ const uint64 kMaxEmbeddedPixels = INT32_MAX / 8;
 // untouched: their header is the canvas, which the header callback checks.
 class ChunkGuard : public BPositionIO {
 public:
+	// Reads source, which stays the caller's and must outlive the guard,
+	// from where the caller left it. A guard serves one decode, on one
+	// thread.
 	explicit				ChunkGuard(BPositionIO* source);
 
+	// source's next bytes as its Read gives them (0 at its end, a negative
+	// status for its faults), until the guard ends the stream: from then on
+	// B_ILLEGAL_DATA. The other calls serve no decoder: writes, ReadAt and
+	// Seek give B_NOT_ALLOWED, Position is source's.
 	virtual	ssize_t			Read(void* buffer, size_t size);
 	virtual	ssize_t			Write(const void* buffer, size_t size);
 	virtual	ssize_t			ReadAt(off_t position, void* buffer, size_t size);

@@ -8,12 +8,6 @@
 
 #include <SupportDefs.h>
 
-#include <stdint.h>
-#include <stdlib.h>
-#include <string.h>
-
-#include <cstddef>
-
 // What one decode may take. Both budgets follow the canvas the decode
 // paints, as its first header (MHDR, IHDR or JHDR) gives it, counted at 4
 // bytes a pixel; before that header only the floors hold. The canvas
@@ -70,46 +64,18 @@ inline uint64 BudgetFor(uint64 floor, uint64 perCanvasByte, uint64 ceiling,
 	return ceiling - room + kPerInputByte * inputBytes;
 }
 
+// The most libmng may hold at once, by the memory rule above.
 inline uint64 MemoryBudgetFor(uint64 canvasBytes, uint64 inputBytes)
 {
 	return BudgetFor(kMemoryFloor, kMemoryPerCanvasByte, kMemoryCeiling,
 		canvasBytes, inputBytes);
 }
 
+// The most work the decode may do, by the work rule above.
 inline uint64 WorkBudgetFor(uint64 canvasBytes, uint64 inputBytes)
 {
 	return BudgetFor(kWorkFloor, kWorkPerCanvasByte, kWorkCeiling,
 		canvasBytes, inputBytes);
-}
-
-
-// A block for the decoder with its size kept in front of it, since libmng
-// hands zlib's blocks back with a size of 1 and what it holds is counted:
-// zeroed, as libmng expects; NULL when it cannot be had.
-const size_t kSizedBlockHeader = alignof(std::max_align_t);
-
-inline void* AllocateSizedBlock(size_t size)
-{
-	if (size > SIZE_MAX - kSizedBlockHeader)
-		return NULL;
-	uint8* block = static_cast<uint8*>(calloc(1, size + kSizedBlockHeader));
-	if (block == NULL)
-		return NULL;
-	memcpy(block, &size, sizeof(size));
-	return block + kSizedBlockHeader;
-}
-
-// Frees a block of AllocateSizedBlock; the size it was asked with, 0 for
-// NULL.
-inline size_t FreeSizedBlock(void* pointer)
-{
-	if (pointer == NULL)
-		return 0;
-	uint8* block = static_cast<uint8*>(pointer) - kSizedBlockHeader;
-	size_t size;
-	memcpy(&size, block, sizeof(size));
-	free(block);
-	return size;
 }
 
 #endif

@@ -1,0 +1,65 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
+
+#ifndef DECODE_ACCOUNT_H
+#define DECODE_ACCOUNT_H
+
+// What one decode holds and does, counted where libmng calls back, against
+// the budgets of DecodeBudget.h: the add-on's decoding job keeps one in its
+// MNGUserData, the host's playback one for each playback. libmng's memory
+// callbacks carry no handle, so each product makes the account of the
+// decode on a thread that thread's, and its callbacks find it there.
+
+#include "DecodeBudget.h"
+
+#include <stddef.h>
+
+// What an account answers a block asked for.
+enum DecodeRefusal {
+	kDecodeAdmitted,
+	kDecodeWorkSpent,	// the work is past its budget
+	kDecodeMemoryFull	// the block would take what is held past its budget
+};
+
+// One decode's, used only on the thread that runs it.
+struct DecodeAccount {
+	// Both budgets follow the canvas and the bytes read, from their floors:
+	// the decoding job's.
+							DecodeAccount();
+	// The memory budget follows them; the work budget stays fixedWorkBudget:
+	// the playback's, whose work runs from one frame shown to the next.
+	explicit				DecodeAccount(uint64 fixedWorkBudget);
+
+	// Whether a block of size bytes may be had now: never once the work is
+	// spent, nor past the memory budget.
+			DecodeRefusal	Refusal(size_t size) const;
+	// True once the work is past its budget.
+			bool			WorkSpent() const { return work > workBudget; }
+	// Counts amount of work done, in the owner's measure.
+			void			Spend(uint64 amount) { work += amount; }
+
+	// bytes more of the stream were read; the budgets grow with them.
+			void			CountRead(uint64 bytes);
+	// A header's canvas, its pixels at 4 bytes; the budgets follow it.
+			void			SetCanvas(uint64 bytes);
+
+	uint64 held;			// bytes libmng holds now
+	uint64 memoryBudget;	// the most it may hold
+	uint64 work;			// done so far, in the owner's measure
+	uint64 workBudget;		// the most it may do
+	uint64 canvasBytes;		// of the last header's canvas; 0 before one
+	uint64 bytesRead;		// of the stream so far
+	bool workBudgetFollows;	// ... the canvas and the bytes read
+};
+
+// A block for libmng, as AllocateSizedBlock gives it, held on account,
+// which spends work on it; NULL when it cannot be had. A NULL account
+// counts it nowhere. Whether the account admits it (Refusal) is the
+// caller's to ask first. Called on the thread of the account's decode.
+void* AllocateCountedBlock(DecodeAccount* account, size_t size, uint64 work);
+
+// Frees a block of AllocateCountedBlock (NULL is none) and takes it off
+// account, if there is one; never below nothing, since a block may have
+// been counted on no account, or on another.
+void FreeCountedBlock(DecodeAccount* account, void* block);
+
+#endif
