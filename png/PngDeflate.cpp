@@ -405,6 +405,115 @@ bool CompressStripeAlone(const PngRowPacker& packer,
 	return true;
 }
 
+// The stripes of one zlib stream: compressed on up to threads threads,
+// each taking the next stripe left, and handed to the sink in order as
+// each is done.
+class StripedDeflate {
+public:
+	StripedDeflate(const PngRowPacker& packer, const DeflateSettings& settings)
+		:
+		fPacker(packer),
+		fSettings(settings),
+		fRowsPerStripe(StripeRows(packer.RowLength())),
+		fCount((int32)(((int64)packer.Height() + fRowsPerStripe - 1)
+			/ fRowsPerStripe)),
+		fStripes(fCount)
+	{
+		// The zlib header opens the first stripe's bytes.
+		uint8 header[2] = { 0x78, (uint8)(HeaderLevel(settings) << 6) };
+		header[1] += 31 - (header[0] * 256 + header[1]) % 31;
+		fStripes[0].data.assign(header, header + 2);
+		fStripes[0].used = 2;
+	}
+
+	~StripedDeflate()
+	{
+		fStop = true;
+		for (std::thread& worker : fWorkers)
+			worker.join();
+	}
+
+	void Start(int threads)
+	{
+		int wanted = std::min(threads, (int)fCount);
+		for (int i = 0; i < wanted && wanted > 1; i++) {
+			try {
+				fWorkers.emplace_back([this] { _Work(); });
+			} catch (const std::system_error&) {
+				// Fewer threads then; with none Deliver does it all.
+				break;
+			}
+		}
+	}
+
+	// Hands each stripe to the sink as it is done, the checksum after the
+	// last; false when a stripe failed (error says why) or the sink
+	// refused one.
+	bool Deliver(const DeflateSink& sink, std::string* error)
+	{
+		uLong adler = 1;
+		StripeTools tools;
+		for (int32 index = 0; index < fCount; index++) {
+			Stripe& stripe = fStripes[index];
+			if (fWorkers.empty()) {
+				_Compress(index, &tools);
+			} else {
+				std::unique_lock<std::mutex> guard(fLock);
+				fFinished.wait(guard, [&] { return stripe.done; });
+			}
+			if (!stripe.error.empty()) {
+				*error = stripe.error;
+				return false;
+			}
+			adler = adler32_combine(adler, stripe.adler, stripe.length);
+			if (index == fCount - 1)
+				Put32(&stripe.data, (uint32)adler);
+			if (!sink(stripe.data.data(), stripe.data.size()))
+				return false;
+			std::vector<uint8>().swap(stripe.data);
+		}
+		return true;
+	}
+
+private:
+	void _Work()
+	{
+		StripeTools tools;
+		for (int32 index = fNext++; index < fCount && !fStop;
+				index = fNext++) {
+			_Compress(index, &tools);
+			std::lock_guard<std::mutex> guard(fLock);
+			fStripes[index].done = true;
+			fFinished.notify_all();
+		}
+	}
+
+	bool _Compress(int32 index, StripeTools* tools)
+	{
+		int32 first = index * fRowsPerStripe;
+		int32 end = (int32)std::min<int64>(fPacker.Height(),
+			(int64)first + fRowsPerStripe);
+		bool last = index == fCount - 1;
+		if (fSettings.engine == kEngineLibdeflate) {
+			return CompressStripeAlone(fPacker, fSettings, first, end, last,
+				&fStripes[index], tools);
+		}
+		return CompressStripe(fPacker, fSettings, first, end, last,
+			&fStripes[index]);
+	}
+
+	const PngRowPacker& fPacker;
+	const DeflateSettings& fSettings;
+	int32 fRowsPerStripe;
+	int32 fCount;
+	std::vector<Stripe> fStripes;
+	std::mutex fLock;
+	std::condition_variable fFinished;
+	std::atomic<int32> fNext{ 0 };
+	std::atomic<bool> fStop{ false };
+	std::vector<std::thread> fWorkers;
+};
+
 }	// namespace
 
 
@@ -416,77 +525,7 @@ int32 StripeRows(size_t rowLength)
 bool DeflateRows(const PngRowPacker& packer, const DeflateSettings& settings,
 	int threads, const DeflateSink& sink, std::string* error)
 {
-	int32 height = packer.Height();
-	int32 rowsPerStripe = StripeRows(packer.RowLength());
-	int32 count = (int32)(((int64)height + rowsPerStripe - 1) / rowsPerStripe);
-	std::vector<Stripe> stripes(count);
-	// The zlib header opens the first stripe's bytes.
-	uint8 header[2] = { 0x78, (uint8)(HeaderLevel(settings) << 6) };
-	header[1] += 31 - (header[0] * 256 + header[1]) % 31;
-	stripes[0].data.assign(header, header + 2);
-	stripes[0].used = 2;
-
-	auto compress = [&](int32 index, StripeTools* tools) {
-		int32 first = index * rowsPerStripe;
-		int32 end = (int32)std::min<int64>(height, (int64)first + rowsPerStripe);
-		bool last = index == count - 1;
-		if (settings.engine == kEngineLibdeflate) {
-			return CompressStripeAlone(packer, settings, first, end, last,
-				&stripes[index], tools);
-		}
-		return CompressStripe(packer, settings, first, end, last,
-			&stripes[index]);
-	};
-
-	std::mutex lock;
-	std::condition_variable finished;
-	std::atomic<int32> next(0);
-	std::atomic<bool> stop(false);
-	auto work = [&]() {
-		StripeTools tools;
-		for (int32 index = next++; index < count && !stop; index = next++) {
-			compress(index, &tools);
-			std::lock_guard<std::mutex> guard(lock);
-			stripes[index].done = true;
-			finished.notify_all();
-		}
-	};
-
-	std::vector<std::thread> workers;
-	int wanted = std::min(threads, (int)count);
-	for (int i = 0; i < wanted && wanted > 1; i++) {
-		try {
-			workers.emplace_back(work);
-		} catch (const std::system_error&) {
-			// Fewer threads then; with none the loop below does it all.
-			break;
-		}
-	}
-
-	bool ok = true;
-	uLong adler = 1;
-	StripeTools tools;
-	for (int32 index = 0; index < count && ok; index++) {
-		Stripe& stripe = stripes[index];
-		if (workers.empty()) {
-			compress(index, &tools);
-		} else {
-			std::unique_lock<std::mutex> guard(lock);
-			finished.wait(guard, [&] { return stripe.done; });
-		}
-		if (!stripe.error.empty()) {
-			*error = stripe.error;
-			ok = false;
-			break;
-		}
-		adler = adler32_combine(adler, stripe.adler, stripe.length);
-		if (index == count - 1)
-			Put32(&stripe.data, (uint32)adler);
-		ok = sink(stripe.data.data(), stripe.data.size());
-		std::vector<uint8>().swap(stripe.data);
-	}
-	stop = true;
-	for (std::thread& worker : workers)
-		worker.join();
-	return ok;
+	StripedDeflate stripes(packer, settings);
+	stripes.Start(threads);
+	return stripes.Deliver(sink, error);
 }
