@@ -119,6 +119,9 @@ mng_bool mymngprocessheader(mng_handle handle, mng_uint32 width,
 		case mng_it_png:
 			if (!data->settings.handlePNG)
 				return MNG_FALSE;
+			// The add-on's own words, which people and scripts match:
+			// Identify.AcceptsPNGOnlyWhileTheOptionIsOn and the PNG rows
+			// of the Translate tests hold them.
 			printf("MNG transing a PNG\n");
 			break;
 		case mng_it_mng:
@@ -182,7 +185,9 @@ mng_bool mymngsettimer(mng_handle handle, mng_uint32 milliseconds)
 
 
 // Problems. MNG_FALSE: the decoder stops at every problem it reports,
-// warnings too.
+// warnings too. The line is the add-on's own, which people and scripts
+// match: Translate.AStreamThatFailsPartWayKeepsWhatWasPainted holds it
+// word for word, and every Translate test that meets an error its form.
 mng_bool mymngerror(mng_handle, mng_int32 code, mng_int8 severity,
 	mng_chunkid, mng_uint32, mng_int32, mng_int32, mng_pchar)
 {

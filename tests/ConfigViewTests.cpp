@@ -5,6 +5,7 @@
 
 #include "AddOnState.h"
 #include "Settings.h"
+#include "roster/PngOption.h"
 
 #include <CheckBox.h>
 #include <Message.h>
@@ -153,6 +154,16 @@ TEST_F(ConfigView, BuildingAPanelShowsTheOptionAndChangesNothing)
 		EXPECT_EQ(g_settings.handlePNG, settings.handlePNG);
 		EXPECT_EQ(g_settings.changed, settings.changed);
 	}
+}
+
+// The host has no way to ask for the option but the box's label: the two
+// sides must name it alike.
+TEST_F(ConfigView, TheHostFindsTheOptionByItsLabel)
+{
+	Panel panel;
+	ASSERT_NE(panel.CheckBox(), nullptr);
+	ASSERT_NE(panel.CheckBox()->Label(), nullptr);
+	EXPECT_STREQ(panel.CheckBox()->Label(), kPngOptionLabel);
 }
 
 TEST_F(ConfigView, EachClickFlipsTheOptionAndMarksItChanged)

@@ -9,8 +9,8 @@
 
 // The label of the add-on's check box, as the host finds it in the panel
 // MakeConfig builds: the add-on gives no other way to ask for its option.
-// It must stay the label addon/MNGConfigView.cpp gives the box (the test
-// HostConfig.TheHostFindsThePngOptionByItsLabel holds the two together).
+// It must stay the label addon/MNGConfigView.cpp gives the box: the test
+// ConfigView.TheHostFindsTheOptionByItsLabel holds the two together.
 extern const char kPngOptionLabel[];
 
 // True when some add-on's panel has the check box and it is off in every
