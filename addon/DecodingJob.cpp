@@ -226,8 +226,14 @@ DecodingJob::DecodingJob(BPositionIO* source)
 	// The decoder's chunk storage overruns its own blocks on some streams
 	// (ORDR after DHDR); the add-on never looks at stored chunks, so it is
 	// turned off.
-	if (fHandle != MNG_NULL)
+	// Progressive display pauses after each data chunk of a tall image, and
+	// every pause would cost one of Translate's 100 resumes: a still in
+	// many chunks lost its bottom rows. Without it the waits are the
+	// animation's own, between its frames.
+	if (fHandle != MNG_NULL) {
 		mng_set_storechunks(fHandle, MNG_FALSE);
+		mng_set_doprogressive(fHandle, MNG_FALSE);
+	}
 }
 
 DecodingJob::~DecodingJob()

@@ -260,37 +260,56 @@ TEST(Translate, AnEndlessAnimationStopsAfter100Resumes)
 	}
 }
 
-TEST(Translate, ATallImageInSmallChunksStopsAfter100Pauses)
+// A still is painted whole however many chunks carry its data: the 100
+// resumes are for an animation's waits between frames, and the decoder's
+// pauses inside a tall image (one after each chunk that paints a row
+// whose number is a multiple of 20) used to take them, leaving the rows
+// after row 2019 unpainted.
+TEST(Translate, ATallStillInSmallChunksIsPaintedWhole)
 {
-	// Progressive display pauses after each chunk that paints a row whose
-	// number is a multiple of 20: with 20 rows per IDAT the first call and
-	// 100 resumes end after the chunk that paints row 2000, that is with
-	// rows 0 to 2019 painted, and the rest keeps the canvas's zero bytes.
 	ScopedSettings settings(true);
-	PNGImage image(64, 2200, kPNGRGB, 8);
-	image.generator = [](uint32_t x, uint32_t y, int channel) {
+	PNGImage tall(64, 2200, kPNGRGB, 8);
+	tall.generator = [](uint32_t x, uint32_t y, int channel) {
 		return (uint16_t)((x + y + channel) | 1);
 	};
-	image.rowsPerIDAT = 20;
-	Bytes png = PNGStream(image);
-	Translation result = TranslateBytes(png);
-	ExpectCanvas(result, 64, 2200);
-	EXPECT_EQ(result.printed, "MNG transing a PNG\n");
-
+	PNGImage inOneChunk = tall;
+	tall.rowsPerIDAT = 20;
+	JNGImage jng(64, 2200, kJNGColour);
+	JNGImage jngInOneChunk = jng;
+	jng.jdatChunkSize = 64;
+	MNGHeader header;
+	header.width = 64;
+	header.height = 2200;
+	const struct {
+		const char* name;
+		Bytes chunked;
+		Bytes whole;
+	} kCases[] = {
+		{ "PNG", PNGStream(tall), PNGStream(inOneChunk) },
+		{ "JNG", BuildJNG(jng).stream, BuildJNG(jngInOneChunk).stream },
+		{ "MNG", MNGStream(header, PNGBody(tall)),
+			MNGStream(header, PNGBody(inOneChunk)) },
+	};
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.name);
+		Translation chunked = TranslateBytes(test.chunked);
+		ExpectCanvas(chunked, 64, 2200);
+		Translation whole = TranslateBytes(test.whole);
+		EXPECT_EQ(chunked.written, whole.written);
+		// The last row is painted too: no pixel keeps the canvas's zeros.
+		Bytes pixels = chunked.rgba();
+		EXPECT_NE(Bytes(pixels.end() - 64 * 4, pixels.end()),
+			Bytes(64 * 4, 0));
+	}
 	RGBAImage reference;
-	ASSERT_TRUE(DecodePNG(png, &reference));
-	Bytes pixels = result.rgba();
-	size_t painted = (size_t)2020 * 64 * 4;
-	EXPECT_TRUE(std::equal(pixels.begin(), pixels.begin() + painted,
-		reference.pixels.begin()));
-	EXPECT_EQ(Bytes(pixels.begin() + painted, pixels.end()),
-		Bytes(pixels.size() - painted, 0));
+	ASSERT_TRUE(DecodePNG(PNGStream(tall), &reference));
+	EXPECT_EQ(TranslateBytes(PNGStream(tall)).rgba(), reference.pixels);
 }
 
 TEST(Translate, AShortPNGIsPaintedWhole)
 {
-	// More than 50 rows: the first chunk pauses the display, and the resume
-	// goes on to the end although the picture has one frame.
+	// More than 50 rows: the decoder alone, its progressive display on,
+	// pauses after the first chunk; the add-on paints it whole.
 	ScopedSettings settings(true);
 	PNGImage image(16, 51, kPNGGrey, 8);
 	image.generator = Pattern;
