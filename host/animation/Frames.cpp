@@ -28,6 +28,24 @@ std::string FrameNumber(uint32 number, int digits)
 	return text;
 }
 
+// A file name as the table holds it: a tab or a line break would end its
+// field or its line, so they are written as \t, \n and \r, and a
+// backslash as \\, as tab-separated text escapes them.
+std::string TableField(const std::string& text)
+{
+	std::string field;
+	for (char c : text) {
+		switch (c) {
+			case '\\': field += "\\\\"; break;
+			case '\t': field += "\\t"; break;
+			case '\n': field += "\\n"; break;
+			case '\r': field += "\\r"; break;
+			default: field += c; break;
+		}
+	}
+	return field;
+}
+
 int DigitsFor(uint32 frames)
 {
 	int digits = 4;
@@ -109,9 +127,9 @@ private:
 	{
 		std::string table = "frame\tfile\tduration_ms\n";
 		for (uint32 number = 1; number <= Count(); number++) {
-			table += std::to_string(number) + "\t" + fName + "-"
-				+ FrameNumber(number, digits) + ".png\t"
-				+ std::to_string(fDurations[number - 1]) + "\n";
+			table += std::to_string(number) + "\t"
+				+ TableField(fName + "-" + FrameNumber(number, digits) + ".png")
+				+ "\t" + std::to_string(fDurations[number - 1]) + "\n";
 		}
 		OutputFile tableFile;
 		status_t status = tableFile.Open(TablePath());

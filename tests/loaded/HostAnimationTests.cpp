@@ -433,6 +433,28 @@ TEST(HostAnimation, ManyFramesWidenEveryName)
 	EXPECT_NE(stat(directory.Child("frames/many-0001.png").c_str(), &info), 0);
 }
 
+// A name may hold what the table's fields cannot: a tab, a line break, a
+// backslash. The frames keep the name; the table escapes it.
+TEST(HostAnimation, TheTableEscapesWhatANameHolds)
+{
+	TemporaryDirectory directory;
+	ASSERT_FALSE(directory.Path().empty());
+	std::string input = directory.Child("a\tb\nc\\d\re.mng");
+	ASSERT_TRUE(WriteFileBytes(input, AnimatedMNG(2, 2, 2, 10)));
+	ProgramRun run;
+	run.arguments = { "--frames", directory.Child("frames"), input };
+	ProgramOutcome outcome = RunProgram(Translate(), run);
+	ASSERT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
+	FramesTable table = ReadTable(directory.Child(
+		"frames/a\tb\nc\\d\re.frames.tsv"));
+	ASSERT_TRUE(table.read);
+	ASSERT_EQ(table.files.size(), 2u);
+	EXPECT_EQ(table.files[0], "a\\tb\\nc\\\\d\\re-0001.png");
+	struct stat info;
+	EXPECT_EQ(stat(directory.Child("frames/a\tb\nc\\d\re-0002.png").c_str(),
+		&info), 0);
+}
+
 TEST(HostAnimation, AnimatedPNGOutputsTakeEveryWayAPictureDoes)
 {
 	TemporaryDirectory directory;
