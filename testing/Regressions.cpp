@@ -181,6 +181,15 @@ Bytes StoredObjectMNG(uint32_t size, const Bytes& after)
 		SolidPNGBody(size, size, FrameColour(0)), after }));
 }
 
+// BASI of an RGB image of width x height, filled with one colour.
+Bytes BASIChunk(uint32_t width, uint32_t height)
+{
+	Bytes basis = IHDRData(width, height, 8, 2);
+	for (uint16_t sample : { 1, 2, 3 })
+		PutUint16(basis, sample);
+	return Chunk("BASI", basis);
+}
+
 // A LOOP of 2^31 - 2 around the chunks, as a display replays it.
 Bytes EndlessLoop(const Bytes& body)
 {
@@ -577,6 +586,40 @@ const Regression kRegressions[] = {
 				PNGBody(PNGImage(200, 200, kPNGRGBA)),
 				LOOPChunk(0, 0x7FFFFFFE), ObjectRangeChunk("MAGN", 1, 1, magnify),
 				ENDLChunk(0) }));
+		}, NULL },
+	// TERM showing the first frame after the last play, an image, DEFI of
+	// object 1 and an image: the state restore before that replay freed
+	// object 1, still the current object, and the replay's first image was
+	// copied into it (a use after free; patch 0030).
+	{ "FirstFrameIntoADroppedObject", kImageTargets, [] {
+			return TinyMNG(Join({ TERMChunk(2),
+				SolidPNGBody(1, 1, FrameColour(0)), DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(1)) }));
+		}, NULL },
+	// The same object freed by SEEK's restore of the SAVE state, and the
+	// next image stored into it (patch 0030).
+	{ "ImageAfterASeek", kImageTargets, [] {
+			Bytes seek;
+			PutText(seek, "again");
+			return TinyMNG(Join({ Chunk("SAVE", {}), DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)), Chunk("SEEK", seek),
+				SolidPNGBody(1, 1, FrameColour(1)) }));
+		}, NULL },
+	// DISC of object 1, the current object, then BASI: the basis was
+	// filled into the freed object (patch 0030).
+	{ "BasisIntoADiscardedObject", kImageTargets, [] {
+			Bytes discard;
+			PutUint16(discard, 1);
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)), Chunk("DISC", discard),
+				BASIChunk(1, 1), IENDChunk() }));
+		}, NULL },
+	// DISC of every object, then an image, stored into the freed current
+	// object (patch 0030).
+	{ "ImageAfterDiscardingAll", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)), Chunk("DISC", {}),
+				SolidPNGBody(1, 1, FrameColour(1)) }));
 		}, NULL },
 };
 
