@@ -621,6 +621,26 @@ const Regression kRegressions[] = {
 				SolidPNGBody(1, 1, FrameColour(0)), Chunk("DISC", {}),
 				SolidPNGBody(1, 1, FrameColour(1)) }));
 		}, NULL },
+	// MHDR, TERM showing the first frame after the last play (with its
+	// delay and count fields), MEND: 82 bytes whose replay of that first
+	// frame, there being none, never ended, inside one call to libmng
+	// (patch 0031).
+	{ "FirstFrameOfNothing", kImageTargets, [] {
+			return TinyMNG(Chunk("TERM", { 2, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
+		}, NULL },
+	// The same with two CLIPs after TERM, which the endless replay ran
+	// through again and again.
+	{ "FirstFrameOfClips", kImageTargets, [] {
+			Bytes fields = { 0 };
+			PutBytes(fields, Uint32s({ 0, 1, 0, 1 }));
+			Bytes clip = ObjectRangeChunk("CLIP", 1, 1, fields);
+			return TinyMNG(Join({ TERMChunk(2), clip, clip }));
+		}, NULL },
+	// TERM repeating nothing three times and then showing the first frame:
+	// the same endless replay, after the repeats (patch 0031).
+	{ "FirstFrameAfterRepeats", kImageTargets, [] {
+			return TinyMNG(TERMChunk(2, 0, 3));
+		}, NULL },
 };
 
 }	// namespace
