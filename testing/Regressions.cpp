@@ -641,6 +641,11 @@ const Regression kRegressions[] = {
 	{ "FirstFrameAfterRepeats", kImageTargets, [] {
 			return TinyMNG(TERMChunk(2, 0, 3));
 		}, NULL },
+	// TERM repeating nothing for ever: no repeat waited, and one call to
+	// libmng never returned (patch 0032).
+	{ "RepeatsOfNothing", kImageTargets, [] {
+			return TinyMNG(LoopForeverTERMChunk());
+		}, NULL },
 };
 
 }	// namespace
