@@ -190,6 +190,20 @@ Bytes BASIChunk(uint32_t width, uint32_t height)
 	return Chunk("BASI", basis);
 }
 
+// FRAM of mode 1 clipping every layer from now on to left and top
+// 2^31 - 2, right and bottom 2^31 - 1.
+Bytes NearTheLimitFRAM()
+{
+	Bytes frame = { 1, 0 };		// mode 1, an empty name
+	// Delay and timeout unchanged, the clipping a new default, no sync
+	// ids; the boundaries absolute.
+	frame.insert(frame.end(), { 0, 0, 2, 0, 0 });
+	for (int32_t edge : { INT32_MAX - 1, INT32_MAX, INT32_MAX - 1,
+			INT32_MAX })
+		PutInt32(frame, edge);
+	return Chunk("FRAM", frame);
+}
+
 // A LOOP of 2^31 - 2 around the chunks, as a display replays it.
 Bytes EndlessLoop(const Bytes& body)
 {
@@ -645,6 +659,21 @@ const Regression kRegressions[] = {
 	// libmng never returned (patch 0032).
 	{ "RepeatsOfNothing", kImageTargets, [] {
 			return TinyMNG(LoopForeverTERMChunk());
+		}, NULL },
+	// FRAM clipping the layers to left and top 2^31 - 2, then a JNG: the
+	// layer's source edges, left edge plus width, overflowed a signed int
+	// (patch 0033).
+	{ "ClippedNearTheLimitBeforeJHDR", kImageTargets, [] {
+			MNGHeader header;
+			header.width = 16;
+			header.height = 16;
+			return MNGStream(header, Join({ NearTheLimitFRAM(),
+				BuildJNG(JNGImage(16, 16, kJNGColour)).body }));
+		}, NULL },
+	// The same before an object shown again (patch 0033).
+	{ "ClippedNearTheLimitBeforeSHOW", kImageTargets, [] {
+			return StoredObjectMNG(16, Join({ NearTheLimitFRAM(),
+				SHOWChunk(1) }));
 		}, NULL },
 };
 
