@@ -675,6 +675,23 @@ const Regression kRegressions[] = {
 			return StoredObjectMNG(16, Join({ NearTheLimitFRAM(),
 				SHOWChunk(1) }));
 		}, NULL },
+	// A delta image of a JNG replacing a block of object 1 with JDAT, no
+	// JHDR: libmng decompressed through the JPEG structures only JHDR
+	// makes (a null pointer; patch 0034).
+	{ "JPEGDataInADeltaImage", kImageTargets, [] {
+			Bytes header;
+			PutUint16(header, 1);
+			header.insert(header.end(), { 2, 4 });
+			for (uint32_t value : { 4u, 4u, 0u, 0u })
+				PutUint32(header, value);
+			MNGHeader mhdr;
+			mhdr.width = 4;
+			mhdr.height = 4;
+			return MNGStream(mhdr, Join({ DEFIChunk(1),
+				SolidPNGBody(4, 4, FrameColour(0)), Chunk("DHDR", header),
+				Chunk("JDAT", BuildJNG(JNGImage(4, 4, kJNGColour)).jpeg),
+				IENDChunk() }));
+		}, NULL },
 };
 
 }	// namespace
