@@ -8,6 +8,7 @@
 #include <StorageDefs.h>
 #include <TranslatorAddOn.h>
 
+#include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -196,8 +197,10 @@ void LoadSettingsFile(const char* path, TranslatorSettings* settings)
 	settings->handlePNG = false;
 	settings->changed = false;
 
-	BFile file(path, B_READ_ONLY);
-	if (file.InitCheck() != B_OK)
+	// Opened without waiting, so that a pipe or a device at the path cannot
+	// hold up the add-on's load; only a regular file is read.
+	BFile file(path, B_READ_ONLY | O_NONBLOCK);
+	if (file.InitCheck() != B_OK || !file.IsFile())
 		return;
 
 	SettingsLineReader reader(&file);
@@ -294,7 +297,8 @@ public:
 	}
 
 	// Renames the file over target, unless target is owned by another
-	// user than the one who made this file.
+	// user than the one who made this file, or is no file or link (a pipe,
+	// a device, a socket).
 	status_t Replace(const char* target)
 	{
 		uid_t writer;
@@ -313,6 +317,8 @@ public:
 			if (status != B_OK)
 				return status;
 			if (owner != writer)
+				return B_NOT_ALLOWED;
+			if (!existing.IsFile() && !existing.IsSymLink())
 				return B_NOT_ALLOWED;
 		}
 		// Where the directory is sticky, this fails for another user's

@@ -70,6 +70,20 @@ bool BEntry::Exists() const
 	return fStatus == B_OK && lstat(fPath, &info) == 0;
 }
 
+bool BEntry::IsFile() const
+{
+	struct stat info;
+	return fStatus == B_OK && lstat(fPath, &info) == 0
+		&& S_ISREG(info.st_mode);
+}
+
+bool BEntry::IsSymLink() const
+{
+	struct stat info;
+	return fStatus == B_OK && lstat(fPath, &info) == 0
+		&& S_ISLNK(info.st_mode);
+}
+
 status_t BEntry::GetOwner(uid_t* owner) const
 {
 	if (fStatus != B_OK)

@@ -37,6 +37,10 @@ public:
 			status_t		InitCheck() const;
 
 			bool			Exists() const;
+	// What the entry itself is: a regular file, a symbolic link (neither
+	// when there is nothing, or something else, at the path).
+			bool			IsFile() const;
+			bool			IsSymLink() const;
 	// The owner of the entry itself (of the link, for a symbolic link).
 			status_t		GetOwner(uid_t* owner) const;
 			status_t		GetNodeRef(node_ref* ref) const;

@@ -312,6 +312,27 @@ TEST_F(SettingsHome, DirectLaunchReadsTheFileAtStart)
 	EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec);
 }
 
+TEST_F(SettingsHome, APipeInPlaceOfTheFileHoldsNothingUp)
+{
+	ASSERT_EQ(mkfifo(fSettings.c_str(), 0600), 0);
+	// Every load of the add-on reads the settings, the host's too.
+	ProgramOutcome version = RunWithHome(BuildPath("translate"),
+		{ "--version" }, fHome.Path());
+	EXPECT_TRUE(version.ExitedWith(0)) << version.Describe();
+	EXPECT_EQ(version.errors, "");
+
+	// Toggled, the option is not saved over the pipe.
+	Cycle cycle;
+	cycle.toggles = 1;
+	std::string errors;
+	EXPECT_CHILD_DONE(LoadAndUnload(fHome.Path(), cycle, &errors));
+	EXPECT_EQ(errors, "");
+	struct stat info;
+	ASSERT_EQ(lstat(fSettings.c_str(), &info), 0);
+	EXPECT_TRUE(S_ISFIFO(info.st_mode));
+	EXPECT_EQ(DirectoryListing(fConfig), "Kaviron_settings");
+}
+
 
 // A 2 x 2 RGBA PNG: red, half-transparent green; blue, grey.
 Bytes TinyPNG()
