@@ -12,6 +12,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <chrono>
 
@@ -298,7 +299,7 @@ public:
 
 	// Renames the file over target, unless target is owned by another
 	// user than the one who made this file, or is no file or link (a pipe,
-	// a device, a socket).
+	// a device, a socket), or a file its owner made read-only.
 	status_t Replace(const char* target)
 	{
 		uid_t writer;
@@ -320,6 +321,12 @@ public:
 				return B_NOT_ALLOWED;
 			if (!existing.IsFile() && !existing.IsSymLink())
 				return B_NOT_ALLOWED;
+			mode_t permissions;
+			status = existing.GetPermissions(&permissions);
+			if (status != B_OK)
+				return status;
+			if (existing.IsFile() && (permissions & S_IWUSR) == 0)
+				return B_PERMISSION_DENIED;
 		}
 		// Where the directory is sticky, this fails for another user's
 		// entry put there after the check above.

@@ -90,8 +90,9 @@ void LoadSettingsFile(const char* path, TranslatorSettings* settings);
 	whole: through a new temporary file in the same directory, pushed to
 	the disk, then renamed over path, so path holds either its old content
 	or the new one, never a part. A symbolic link is never followed. Left as
-	they are (B_NOT_ALLOWED): an entry at path owned by another user than
-	the one writing, and one that is neither a file nor a link. On any
+	they are: an entry at path owned by another user than the one writing
+	(B_NOT_ALLOWED), one that is neither a file nor a link (B_NOT_ALLOWED),
+	and a file its owner made read-only (B_PERMISSION_DENIED). On any
 	failure path is untouched and no temporary file stays. Returns B_OK,
 	or the failing step's status code.
 */

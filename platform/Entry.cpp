@@ -95,6 +95,17 @@ status_t BEntry::GetOwner(uid_t* owner) const
 	return B_OK;
 }
 
+status_t BEntry::GetPermissions(mode_t* permissions) const
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	struct stat info;
+	if (lstat(fPath, &info) != 0)
+		return status_from_errno(errno);
+	*permissions = info.st_mode & 07777;
+	return B_OK;
+}
+
 status_t BEntry::GetNodeRef(node_ref* ref) const
 {
 	if (fStatus != B_OK)

@@ -41,8 +41,10 @@ public:
 	// when there is nothing, or something else, at the path).
 			bool			IsFile() const;
 			bool			IsSymLink() const;
-	// The owner of the entry itself (of the link, for a symbolic link).
+	// The owner and the permission bits of the entry itself (of the link,
+	// for a symbolic link).
 			status_t		GetOwner(uid_t* owner) const;
+			status_t		GetPermissions(mode_t* permissions) const;
 			status_t		GetNodeRef(node_ref* ref) const;
 	// Unlinks the entry; a directory is not removed.
 			status_t		Remove();

@@ -67,6 +67,26 @@ TEST(BEntry, TellsWhatTheEntryItselfIs)
 	}
 }
 
+TEST(BEntry, GivesThePermissionsOfTheEntryItself)
+{
+	TemporaryDirectory directory;
+	std::string file = directory.Child("file");
+	std::string link = directory.Child("link");
+	ASSERT_TRUE(WriteWholeFile(file, "x"));
+	ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+	ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+
+	mode_t permissions = 0;
+	ASSERT_EQ(BEntry(file.c_str()).GetPermissions(&permissions), B_OK);
+	EXPECT_EQ(permissions, 0444u);
+	ASSERT_EQ(BEntry(link.c_str()).GetPermissions(&permissions), B_OK);
+	EXPECT_EQ(permissions, 0777u);
+	ASSERT_EQ(BEntry(link.c_str(), true).GetPermissions(&permissions), B_OK);
+	EXPECT_EQ(permissions, 0444u);
+	EXPECT_EQ(BEntry(directory.Child("missing").c_str())
+		.GetPermissions(&permissions), B_ENTRY_NOT_FOUND);
+}
+
 TEST(BEntry, AMissingEntryIsSetButAbsent)
 {
 	TemporaryDirectory directory;

@@ -609,6 +609,29 @@ TEST_F(SettingsSaveTest, LeavesAPipeOrASocketAlone)
 	EXPECT_EQ(DirectoryListing(fDirectory.Path()), kSettingsFileName);
 }
 
+TEST_F(SettingsSaveTest, LeavesAReadOnlyFileAsItIs)
+{
+	// Made read-only by its owner, who writes the new one: even as root.
+	ASSERT_TRUE(WriteWholeFile(fPath, "handlePNG = 0\n"));
+	ASSERT_EQ(chmod(fPath.c_str(), 0444), 0);
+	struct stat before;
+	ASSERT_EQ(stat(fPath.c_str(), &before), 0);
+
+	EXPECT_EQ(SaveSettingsFile(fPath.c_str(), { true, true }),
+		B_PERMISSION_DENIED);
+	struct stat after;
+	ASSERT_EQ(stat(fPath.c_str(), &after), 0);
+	EXPECT_EQ(after.st_ino, before.st_ino);
+	EXPECT_EQ(after.st_mode & 07777, 0444u);
+	EXPECT_EQ(FileContent(fPath), "handlePNG = 0\n");
+	EXPECT_EQ(DirectoryListing(fDirectory.Path()), kSettingsFileName);
+
+	// Writable again, it is replaced as any other.
+	ASSERT_EQ(chmod(fPath.c_str(), 0644), 0);
+	EXPECT_EQ(SaveSettingsFile(fPath.c_str(), { true, true }), B_OK);
+	EXPECT_EQ(FileContent(fPath), kSavedOn);
+}
+
 TEST_F(SettingsSaveTest, FailedRenameRemovesTheTemporaryFile)
 {
 	// A directory at the path cannot be replaced by a file.

@@ -268,6 +268,24 @@ TEST_F(SettingsHome, UnwritableDirectoryKeepsTheOldFile)
 	EXPECT_EQ(DirectoryListing(fConfig), "Kaviron_settings");
 }
 
+TEST_F(SettingsHome, ReadOnlyFileIsLeftAsItIs)
+{
+	WriteSettings("handlePNG = 0\n");
+	ASSERT_EQ(chmod(fSettings.c_str(), 0444), 0);
+	FileState before = StateOf(fSettings);
+	Cycle cycle;
+	cycle.toggles = 1;
+	EXPECT_CHILD_DONE(LoadAndUnload(fHome.Path(), cycle));
+
+	FileState after = StateOf(fSettings);
+	EXPECT_EQ(after.content, "handlePNG = 0\n");
+	EXPECT_EQ(after.node, before.node);
+	struct stat info;
+	ASSERT_EQ(stat(fSettings.c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0444u);
+	EXPECT_EQ(DirectoryListing(fConfig), "Kaviron_settings");
+}
+
 TEST_F(SettingsHome, PlantedLinkIsNotFollowed)
 {
 	TemporaryDirectory elsewhere;
