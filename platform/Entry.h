@@ -58,6 +58,9 @@ private:
 							BEntry(const BEntry&) = delete;
 			BEntry&			operator=(const BEntry&) = delete;
 
+	// Of the entry itself.
+			status_t		_GetStat(struct stat* info) const;
+
 			char*			fPath;
 			status_t		fStatus;
 };
