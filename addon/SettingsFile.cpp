@@ -8,9 +8,11 @@
 #include <StorageDefs.h>
 #include <TranslatorAddOn.h>
 
+#include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <chrono>
 
@@ -196,8 +198,10 @@ void LoadSettingsFile(const char* path, TranslatorSettings* settings)
 	settings->handlePNG = false;
 	settings->changed = false;
 
-	BFile file(path, B_READ_ONLY);
-	if (file.InitCheck() != B_OK)
+	// Opened without waiting, so that a pipe or a device at the path cannot
+	// hold up the add-on's load; only a regular file is read.
+	BFile file(path, B_READ_ONLY | O_NONBLOCK);
+	if (file.InitCheck() != B_OK || !file.IsFile())
 		return;
 
 	SettingsLineReader reader(&file);
@@ -294,7 +298,8 @@ public:
 	}
 
 	// Renames the file over target, unless target is owned by another
-	// user than the one who made this file.
+	// user than the one who made this file, or is no file or link (a pipe,
+	// a device, a socket), or a file its owner made read-only.
 	status_t Replace(const char* target)
 	{
 		uid_t writer;
@@ -314,6 +319,14 @@ public:
 				return status;
 			if (owner != writer)
 				return B_NOT_ALLOWED;
+			if (!existing.IsFile() && !existing.IsSymLink())
+				return B_NOT_ALLOWED;
+			mode_t permissions;
+			status = existing.GetPermissions(&permissions);
+			if (status != B_OK)
+				return status;
+			if (existing.IsFile() && (permissions & S_IWUSR) == 0)
+				return B_PERMISSION_DENIED;
 		}
 		// Where the directory is sticky, this fails for another user's
 		// entry put there after the check above.

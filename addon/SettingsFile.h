@@ -80,17 +80,21 @@ status_t GetSettingsPath(BPath* path);
 
 /*!	Sets both fields of settings to false, then reads the file at path into
 	them, printing each complaint on standard error. A file that cannot be
-	opened leaves the defaults. changed is never set.
+	opened, and anything but a regular file (a pipe, a device, a socket),
+	leaves the defaults; the load never waits on what is at path. changed
+	is never set.
 */
 void LoadSettingsFile(const char* path, TranslatorSettings* settings);
 
 /*!	Writes the two lines of the file for settings to path, replacing it
 	whole: through a new temporary file in the same directory, pushed to
 	the disk, then renamed over path, so path holds either its old content
-	or the new one, never a part. A symbolic link is never followed, and an
-	entry at path owned by another user than the one writing is left as it
-	is. On any failure path is untouched and no temporary file stays.
-	Returns B_OK, or the failing step's status code.
+	or the new one, never a part. A symbolic link is never followed. Left as
+	they are: an entry at path owned by another user than the one writing
+	(B_NOT_ALLOWED), one that is neither a file nor a link (B_NOT_ALLOWED),
+	and a file its owner made read-only (B_PERMISSION_DENIED). On any
+	failure path is untouched and no temporary file stays. Returns B_OK,
+	or the failing step's status code.
 */
 status_t SaveSettingsFile(const char* path,
 	const TranslatorSettings& settings);

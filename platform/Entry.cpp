@@ -67,30 +67,55 @@ status_t BEntry::InitCheck() const
 bool BEntry::Exists() const
 {
 	struct stat info;
-	return fStatus == B_OK && lstat(fPath, &info) == 0;
+	return _GetStat(&info) == B_OK;
+}
+
+bool BEntry::IsFile() const
+{
+	struct stat info;
+	return _GetStat(&info) == B_OK && S_ISREG(info.st_mode);
+}
+
+bool BEntry::IsSymLink() const
+{
+	struct stat info;
+	return _GetStat(&info) == B_OK && S_ISLNK(info.st_mode);
 }
 
 status_t BEntry::GetOwner(uid_t* owner) const
 {
-	if (fStatus != B_OK)
-		return fStatus;
 	struct stat info;
-	if (lstat(fPath, &info) != 0)
-		return status_from_errno(errno);
-	*owner = info.st_uid;
-	return B_OK;
+	status_t status = _GetStat(&info);
+	if (status == B_OK)
+		*owner = info.st_uid;
+	return status;
+}
+
+status_t BEntry::GetPermissions(mode_t* permissions) const
+{
+	struct stat info;
+	status_t status = _GetStat(&info);
+	if (status == B_OK)
+		*permissions = info.st_mode & 07777;
+	return status;
 }
 
 status_t BEntry::GetNodeRef(node_ref* ref) const
 {
+	struct stat info;
+	status_t status = _GetStat(&info);
+	if (status == B_OK) {
+		ref->device = info.st_dev;
+		ref->node = info.st_ino;
+	}
+	return status;
+}
+
+status_t BEntry::_GetStat(struct stat* info) const
+{
 	if (fStatus != B_OK)
 		return fStatus;
-	struct stat info;
-	if (lstat(fPath, &info) != 0)
-		return status_from_errno(errno);
-	ref->device = info.st_dev;
-	ref->node = info.st_ino;
-	return B_OK;
+	return lstat(fPath, info) == 0 ? B_OK : status_from_errno(errno);
 }
 
 status_t BEntry::Remove()

@@ -37,8 +37,14 @@ public:
 			status_t		InitCheck() const;
 
 			bool			Exists() const;
-	// The owner of the entry itself (of the link, for a symbolic link).
+	// What the entry itself is: a regular file, a symbolic link (neither
+	// when there is nothing, or something else, at the path).
+			bool			IsFile() const;
+			bool			IsSymLink() const;
+	// The owner and the permission bits of the entry itself (of the link,
+	// for a symbolic link).
 			status_t		GetOwner(uid_t* owner) const;
+			status_t		GetPermissions(mode_t* permissions) const;
 			status_t		GetNodeRef(node_ref* ref) const;
 	// Unlinks the entry; a directory is not removed.
 			status_t		Remove();
@@ -51,6 +57,9 @@ public:
 private:
 							BEntry(const BEntry&) = delete;
 			BEntry&			operator=(const BEntry&) = delete;
+
+	// Of the entry itself.
+			status_t		_GetStat(struct stat* info) const;
 
 			char*			fPath;
 			status_t		fStatus;

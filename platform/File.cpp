@@ -9,22 +9,10 @@
 
 static int OpenFlags(uint32 openMode)
 {
+	const uint32 kModes = O_ACCMODE | B_CREATE_FILE | B_FAIL_IF_EXISTS
+		| B_ERASE_FILE | B_OPEN_AT_END | O_NONBLOCK;
 	// A terminal opened as a file never becomes the controlling one.
-	int flags = O_CLOEXEC | O_NOCTTY;
-	switch (openMode & 0x3) {
-		case B_WRITE_ONLY: flags |= O_WRONLY; break;
-		case B_READ_WRITE: flags |= O_RDWR; break;
-		default: flags |= O_RDONLY; break;
-	}
-	if (openMode & B_CREATE_FILE)
-		flags |= O_CREAT;
-	if (openMode & B_FAIL_IF_EXISTS)
-		flags |= O_EXCL;
-	if (openMode & B_ERASE_FILE)
-		flags |= O_TRUNC;
-	if (openMode & B_OPEN_AT_END)
-		flags |= O_APPEND;
-	return flags;
+	return (int)(openMode & kModes) | O_CLOEXEC | O_NOCTTY;
 }
 
 BFile::BFile()
@@ -86,12 +74,19 @@ status_t BFile::InitCheck() const
 
 bool BFile::IsReadable() const
 {
-	return fStatus == B_OK && (fMode & 0x3) != B_WRITE_ONLY;
+	return fStatus == B_OK && (fMode & O_ACCMODE) != B_WRITE_ONLY;
 }
 
 bool BFile::IsWritable() const
 {
-	return fStatus == B_OK && (fMode & 0x3) != B_READ_ONLY;
+	return fStatus == B_OK && (fMode & O_ACCMODE) != B_READ_ONLY;
+}
+
+bool BFile::IsFile() const
+{
+	struct stat info;
+	return fStatus == B_OK && fstat(fDescriptor, &info) == 0
+		&& S_ISREG(info.st_mode);
 }
 
 // Repeats a read or write call until size bytes have moved, the data ends

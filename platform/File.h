@@ -9,7 +9,8 @@
 #include <sys/stat.h>
 
 // A file opened by path. With B_CREATE_FILE | B_FAIL_IF_EXISTS the file is
-// made new, and a symbolic link at the path is never followed.
+// made new, and a symbolic link at the path is never followed; with
+// O_NONBLOCK the open never waits, and IsFile() tells what was opened.
 class BFile : public BPositionIO {
 public:
 							BFile();
@@ -22,6 +23,8 @@ public:
 
 			bool			IsReadable() const;
 			bool			IsWritable() const;
+	// Whether the open file is a regular one (no pipe, device or socket).
+			bool			IsFile() const;
 
 	// Read and Write move whole requests unless the file ends, the disk is
 	// full or an error happens.

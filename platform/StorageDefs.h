@@ -3,21 +3,24 @@
 #ifndef _STORAGE_DEFS_H
 #define _STORAGE_DEFS_H
 
+#include <fcntl.h>
 #include <limits.h>
 
 #define B_FILE_NAME_LENGTH 256
 #define B_PATH_NAME_LENGTH PATH_MAX
 
-// Open modes of BFile: one access mode, or-ed with any of the flags.
+// Open modes of BFile: one access mode, or-ed with any of the flags. They
+// are the system's open flags, so O_NONBLOCK may be or-ed in as well: the
+// open then waits for nobody (a pipe's writer, a device).
 enum {
-	B_READ_ONLY = 0x0000,
-	B_WRITE_ONLY = 0x0001,
-	B_READ_WRITE = 0x0002,
+	B_READ_ONLY = O_RDONLY,
+	B_WRITE_ONLY = O_WRONLY,
+	B_READ_WRITE = O_RDWR,
 
-	B_FAIL_IF_EXISTS = 0x0100,
-	B_CREATE_FILE = 0x0200,
-	B_ERASE_FILE = 0x0400,
-	B_OPEN_AT_END = 0x0800
+	B_FAIL_IF_EXISTS = O_EXCL,
+	B_CREATE_FILE = O_CREAT,
+	B_ERASE_FILE = O_TRUNC,
+	B_OPEN_AT_END = O_APPEND
 };
 
 #endif

@@ -181,6 +181,29 @@ Bytes StoredObjectMNG(uint32_t size, const Bytes& after)
 		SolidPNGBody(size, size, FrameColour(0)), after }));
 }
 
+// BASI of an RGB image of width x height, filled with one colour.
+Bytes BASIChunk(uint32_t width, uint32_t height)
+{
+	Bytes basis = IHDRData(width, height, 8, 2);
+	for (uint16_t sample : { 1, 2, 3 })
+		PutUint16(basis, sample);
+	return Chunk("BASI", basis);
+}
+
+// FRAM of mode 1 clipping every layer from now on to left and top
+// 2^31 - 2, right and bottom 2^31 - 1.
+Bytes NearTheLimitFRAM()
+{
+	Bytes frame = { 1, 0 };		// mode 1, an empty name
+	// Delay and timeout unchanged, the clipping a new default, no sync
+	// ids; the boundaries absolute.
+	frame.insert(frame.end(), { 0, 0, 2, 0, 0 });
+	for (int32_t edge : { INT32_MAX - 1, INT32_MAX, INT32_MAX - 1,
+			INT32_MAX })
+		PutInt32(frame, edge);
+	return Chunk("FRAM", frame);
+}
+
 // A LOOP of 2^31 - 2 around the chunks, as a display replays it.
 Bytes EndlessLoop(const Bytes& body)
 {
@@ -577,6 +600,97 @@ const Regression kRegressions[] = {
 				PNGBody(PNGImage(200, 200, kPNGRGBA)),
 				LOOPChunk(0, 0x7FFFFFFE), ObjectRangeChunk("MAGN", 1, 1, magnify),
 				ENDLChunk(0) }));
+		}, NULL },
+	// TERM showing the first frame after the last play, an image, DEFI of
+	// object 1 and an image: the state restore before that replay freed
+	// object 1, still the current object, and the replay's first image was
+	// copied into it (a use after free; patch 0030).
+	{ "FirstFrameIntoADroppedObject", kImageTargets, [] {
+			return TinyMNG(Join({ TERMChunk(2),
+				SolidPNGBody(1, 1, FrameColour(0)), DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(1)) }));
+		}, NULL },
+	// The same object freed by SEEK's restore of the SAVE state, and the
+	// next image stored into it (patch 0030).
+	{ "ImageAfterASeek", kImageTargets, [] {
+			Bytes seek;
+			PutText(seek, "again");
+			return TinyMNG(Join({ Chunk("SAVE", {}), DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)), Chunk("SEEK", seek),
+				SolidPNGBody(1, 1, FrameColour(1)) }));
+		}, NULL },
+	// DISC of object 1, the current object, then BASI: the basis was
+	// filled into the freed object (patch 0030).
+	{ "BasisIntoADiscardedObject", kImageTargets, [] {
+			Bytes discard;
+			PutUint16(discard, 1);
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)), Chunk("DISC", discard),
+				BASIChunk(1, 1), IENDChunk() }));
+		}, NULL },
+	// DISC of every object, then an image, stored into the freed current
+	// object (patch 0030).
+	{ "ImageAfterDiscardingAll", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)), Chunk("DISC", {}),
+				SolidPNGBody(1, 1, FrameColour(1)) }));
+		}, NULL },
+	// MHDR, TERM showing the first frame after the last play (with its
+	// delay and count fields), MEND: 82 bytes whose replay of that first
+	// frame, there being none, never ended, inside one call to libmng
+	// (patch 0031).
+	{ "FirstFrameOfNothing", kImageTargets, [] {
+			return TinyMNG(Chunk("TERM", { 2, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
+		}, NULL },
+	// The same with two CLIPs after TERM, which the endless replay ran
+	// through again and again.
+	{ "FirstFrameOfClips", kImageTargets, [] {
+			Bytes fields = { 0 };
+			PutBytes(fields, Uint32s({ 0, 1, 0, 1 }));
+			Bytes clip = ObjectRangeChunk("CLIP", 1, 1, fields);
+			return TinyMNG(Join({ TERMChunk(2), clip, clip }));
+		}, NULL },
+	// TERM repeating nothing three times and then showing the first frame:
+	// the same endless replay, after the repeats (patch 0031).
+	{ "FirstFrameAfterRepeats", kImageTargets, [] {
+			return TinyMNG(TERMChunk(2, 0, 3));
+		}, NULL },
+	// TERM repeating nothing for ever: no repeat waited, and one call to
+	// libmng never returned (patch 0032).
+	{ "RepeatsOfNothing", kImageTargets, [] {
+			return TinyMNG(LoopForeverTERMChunk());
+		}, NULL },
+	// FRAM clipping the layers to left and top 2^31 - 2, then a JNG: the
+	// layer's source edges, left edge plus width, overflowed a signed int
+	// (patch 0033).
+	{ "ClippedNearTheLimitBeforeJHDR", kImageTargets, [] {
+			MNGHeader header;
+			header.width = 16;
+			header.height = 16;
+			return MNGStream(header, Join({ NearTheLimitFRAM(),
+				BuildJNG(JNGImage(16, 16, kJNGColour)).body }));
+		}, NULL },
+	// The same before an object shown again (patch 0033).
+	{ "ClippedNearTheLimitBeforeSHOW", kImageTargets, [] {
+			return StoredObjectMNG(16, Join({ NearTheLimitFRAM(),
+				SHOWChunk(1) }));
+		}, NULL },
+	// A delta image of a JNG replacing a block of object 1 with JDAT, no
+	// JHDR: libmng decompressed through the JPEG structures only JHDR
+	// makes (a null pointer; patch 0034).
+	{ "JPEGDataInADeltaImage", kImageTargets, [] {
+			Bytes header;
+			PutUint16(header, 1);
+			header.insert(header.end(), { 2, 4 });
+			for (uint32_t value : { 4u, 4u, 0u, 0u })
+				PutUint32(header, value);
+			MNGHeader mhdr;
+			mhdr.width = 4;
+			mhdr.height = 4;
+			return MNGStream(mhdr, Join({ DEFIChunk(1),
+				SolidPNGBody(4, 4, FrameColour(0)), Chunk("DHDR", header),
+				Chunk("JDAT", BuildJNG(JNGImage(4, 4, kJNGColour)).jpeg),
+				IENDChunk() }));
 		}, NULL },
 };
 

@@ -38,6 +38,55 @@ TEST(BEntry, NamesALinkItselfUnlessTraverseIsAsked)
 	EXPECT_EQ(DirectoryListing(directory.Path()), "");
 }
 
+TEST(BEntry, TellsWhatTheEntryItselfIs)
+{
+	TemporaryDirectory directory;
+	std::string file = directory.Child("file");
+	ASSERT_TRUE(WriteWholeFile(file, "x"));
+	ASSERT_EQ(symlink(file.c_str(), directory.Child("link").c_str()), 0);
+	ASSERT_EQ(mkfifo(directory.Child("pipe").c_str(), 0600), 0);
+
+	const struct {
+		const char* leaf;
+		bool traverse;
+		bool isFile;
+		bool isLink;
+	} kCases[] = {
+		{ "file", false, true, false },
+		{ "link", false, false, true },
+		{ "link", true, true, false },
+		{ "pipe", false, false, false },
+		{ "missing", false, false, false },
+		{ "", false, false, false },		// the directory
+	};
+	for (const auto& entry : kCases) {
+		SCOPED_TRACE(testing::Message() << entry.leaf << " " << entry.traverse);
+		BEntry named(directory.Child(entry.leaf).c_str(), entry.traverse);
+		EXPECT_EQ(named.IsFile(), entry.isFile);
+		EXPECT_EQ(named.IsSymLink(), entry.isLink);
+	}
+}
+
+TEST(BEntry, GivesThePermissionsOfTheEntryItself)
+{
+	TemporaryDirectory directory;
+	std::string file = directory.Child("file");
+	std::string link = directory.Child("link");
+	ASSERT_TRUE(WriteWholeFile(file, "x"));
+	ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+	ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+
+	mode_t permissions = 0;
+	ASSERT_EQ(BEntry(file.c_str()).GetPermissions(&permissions), B_OK);
+	EXPECT_EQ(permissions, 0444u);
+	ASSERT_EQ(BEntry(link.c_str()).GetPermissions(&permissions), B_OK);
+	EXPECT_EQ(permissions, 0777u);
+	ASSERT_EQ(BEntry(link.c_str(), true).GetPermissions(&permissions), B_OK);
+	EXPECT_EQ(permissions, 0444u);
+	EXPECT_EQ(BEntry(directory.Child("missing").c_str())
+		.GetPermissions(&permissions), B_ENTRY_NOT_FOUND);
+}
+
 TEST(BEntry, AMissingEntryIsSetButAbsent)
 {
 	TemporaryDirectory directory;

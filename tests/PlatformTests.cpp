@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <fcntl.h>
 #include <math.h>
 #include <pwd.h>
 #include <stdio.h>
@@ -472,6 +473,27 @@ TEST(BFile, ADirectoryIsRefused)
 	EXPECT_EQ(file.InitCheck(), B_IS_A_DIRECTORY);
 	char buffer[4];
 	EXPECT_LT(file.Read(buffer, sizeof(buffer)), 0);
+}
+
+TEST(BFile, OpensAPipeWithoutWaitingWhenAsked)
+{
+	TemporaryDirectory directory;
+	std::string pipe = directory.Child("pipe");
+	std::string data = directory.Child("data");
+	ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+	ASSERT_TRUE(WriteWholeFile(data, "data"));
+
+	// In a child, so that an open that waits for a writer ends with it.
+	std::string report = InChild([&] {
+		BFile fifo(pipe.c_str(), B_READ_ONLY | O_NONBLOCK);
+		BFile file(data.c_str(), B_READ_ONLY | O_NONBLOCK);
+		char buffer[8];
+		return std::to_string(fifo.InitCheck()) + " " + std::to_string(
+			fifo.IsFile()) + " " + std::to_string(file.IsFile()) + " "
+			+ std::to_string(file.Read(buffer, sizeof(buffer)));
+	});
+	EXPECT_EQ(report, "0 0 1 4");
+	EXPECT_FALSE(BFile().IsFile());
 }
 
 

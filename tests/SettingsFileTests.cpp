@@ -12,15 +12,21 @@
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <fcntl.h>
 #include <locale.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -235,6 +241,75 @@ TEST(SettingsFile, DirectoryAtThePathLeavesTheDefaults)
 	EXPECT_FALSE(settings.changed);
 }
 
+
+// A socket bound at path, which stays until it is removed; -1 on failure.
+int BindSocket(const std::string& path)
+{
+	struct sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	if (path.size() >= sizeof(address.sun_path))
+		return -1;
+	strcpy(address.sun_path, path.c_str());
+	int descriptor = socket(AF_UNIX, SOCK_STREAM, 0);
+	if (descriptor >= 0 && bind(descriptor,
+			reinterpret_cast<struct sockaddr*>(&address),
+			sizeof(address)) != 0) {
+		close(descriptor);
+		return -1;
+	}
+	return descriptor;
+}
+
+// What stands at the settings path in place of a file: none of it is read,
+// and none may hold up the load, which runs in a child with a time limit.
+TEST(SettingsFile, OnlyARegularFileIsRead)
+{
+	TemporaryDirectory directory;
+	std::string path = directory.Child(kSettingsFileName);
+	std::string pipe = directory.Child("pipe");
+	ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+	// A pipe with a writer, holding a setting the loader must not take.
+	int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+	ASSERT_GE(writer, 0);
+	ASSERT_EQ(write(writer, "handlePNG = 1\n", 14), 14);
+	int socket = -1;
+
+	const struct {
+		const char* name;
+		std::function<bool()> make;
+	} kCases[] = {
+		{ "a pipe nobody writes", [&] {
+				return mkfifo(path.c_str(), 0600) == 0;
+			} },
+		{ "a pipe a writer holds open", [&] {
+				return link(pipe.c_str(), path.c_str()) == 0;
+			} },
+		{ "a link to a pipe", [&] {
+				return symlink(pipe.c_str(), path.c_str()) == 0;
+			} },
+		{ "a socket", [&] {
+				socket = BindSocket(path);
+				return socket >= 0;
+			} },
+		{ "a link to a device", [&] {
+				return symlink("/dev/zero", path.c_str()) == 0;
+			} },
+	};
+	for (const auto& entry : kCases) {
+		SCOPED_TRACE(entry.name);
+		unlink(path.c_str());
+		ASSERT_TRUE(entry.make()) << strerror(errno);
+		ProgramOutcome child = RunInChild([&] {
+			TranslatorSettings settings = { true, true };
+			LoadSettingsFile(path.c_str(), &settings);
+			return settings.handlePNG || settings.changed ? 1 : 0;
+		}, std::chrono::seconds(5));
+		EXPECT_TRUE(child.ExitedWith(0)) << child.Describe();
+		EXPECT_EQ(child.errors, "");
+	}
+	close(writer);
+	close(socket);
+}
 
 // The pieces fgets gives with a 1024-byte buffer, read until the buffer's
 // first byte is still NUL after a read.
@@ -513,6 +588,48 @@ TEST_F(SettingsSaveTest, UnwritableDirectoryKeepsTheOldFile)
 
 	EXPECT_EQ(FileContent(fPath), "handlePNG = 0\n");
 	EXPECT_EQ(DirectoryListing(fDirectory.Path()), kSettingsFileName);
+}
+
+TEST_F(SettingsSaveTest, LeavesAPipeOrASocketAlone)
+{
+	// Nobody's settings file, whoever made it there.
+	ASSERT_EQ(mkfifo(fPath.c_str(), 0600), 0);
+	EXPECT_NE(SaveSettingsFile(fPath.c_str(), { true, true }), B_OK);
+	struct stat info;
+	ASSERT_EQ(lstat(fPath.c_str(), &info), 0);
+	EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+	ASSERT_EQ(unlink(fPath.c_str()), 0);
+	int socket = BindSocket(fPath);
+	ASSERT_GE(socket, 0);
+	EXPECT_NE(SaveSettingsFile(fPath.c_str(), { true, true }), B_OK);
+	ASSERT_EQ(lstat(fPath.c_str(), &info), 0);
+	EXPECT_TRUE(S_ISSOCK(info.st_mode));
+	close(socket);
+	EXPECT_EQ(DirectoryListing(fDirectory.Path()), kSettingsFileName);
+}
+
+TEST_F(SettingsSaveTest, LeavesAReadOnlyFileAsItIs)
+{
+	// Made read-only by its owner, who writes the new one: even as root.
+	ASSERT_TRUE(WriteWholeFile(fPath, "handlePNG = 0\n"));
+	ASSERT_EQ(chmod(fPath.c_str(), 0444), 0);
+	struct stat before;
+	ASSERT_EQ(stat(fPath.c_str(), &before), 0);
+
+	EXPECT_EQ(SaveSettingsFile(fPath.c_str(), { true, true }),
+		B_PERMISSION_DENIED);
+	struct stat after;
+	ASSERT_EQ(stat(fPath.c_str(), &after), 0);
+	EXPECT_EQ(after.st_ino, before.st_ino);
+	EXPECT_EQ(after.st_mode & 07777, 0444u);
+	EXPECT_EQ(FileContent(fPath), "handlePNG = 0\n");
+	EXPECT_EQ(DirectoryListing(fDirectory.Path()), kSettingsFileName);
+
+	// Writable again, it is replaced as any other.
+	ASSERT_EQ(chmod(fPath.c_str(), 0644), 0);
+	EXPECT_EQ(SaveSettingsFile(fPath.c_str(), { true, true }), B_OK);
+	EXPECT_EQ(FileContent(fPath), kSavedOn);
 }
 
 TEST_F(SettingsSaveTest, FailedRenameRemovesTheTemporaryFile)

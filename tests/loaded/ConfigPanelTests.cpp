@@ -664,6 +664,38 @@ TEST(HostConfig, SaysWhenTheSettingCouldNotBeSaved)
 	}
 }
 
+TEST(HostConfig, SaysWhenAReadOnlySettingsFileIsKept)
+{
+	// Made read-only by its owner, who runs the panel: even as root the
+	// file is kept, and a choice it does not hold is reported unsaved.
+	TemporaryDirectory directory;
+	std::string settings = SettingsFile(directory.Path());
+	ASSERT_TRUE(WriteWholeFile(settings, kSavedOff));
+	ASSERT_EQ(chmod(settings.c_str(), 0444), 0);
+
+	for (const char* keys : { " q", "  q", "q" }) {
+		SCOPED_TRACE(keys);
+		ProgramRun run;
+		run.arguments = { "--config" };
+		run.environment = { { "XDG_CONFIG_HOME", directory.Path().c_str() } };
+		run.input = keys;
+		ProgramOutcome outcome = RunProgram(BuildPath("translate"), run);
+		if (std::string(keys) == " q") {
+			EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
+			EXPECT_EQ(outcome.errors, "translate: could not save the setting"
+				" to " + settings + "\n");
+		} else {
+			EXPECT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
+			EXPECT_EQ(outcome.errors, "");
+		}
+		EXPECT_EQ(FileContent(settings), kSavedOff);
+		struct stat info;
+		ASSERT_EQ(stat(settings.c_str(), &info), 0);
+		EXPECT_EQ(info.st_mode & 07777, 0444u);
+		EXPECT_EQ(DirectoryListing(directory.Path()), "Kaviron_settings");
+	}
+}
+
 TEST(HostConfig, RefusesStrayArguments)
 {
 	const std::vector<std::string> kArguments[] = { { "--print" },

@@ -268,6 +268,24 @@ TEST_F(SettingsHome, UnwritableDirectoryKeepsTheOldFile)
 	EXPECT_EQ(DirectoryListing(fConfig), "Kaviron_settings");
 }
 
+TEST_F(SettingsHome, ReadOnlyFileIsLeftAsItIs)
+{
+	WriteSettings("handlePNG = 0\n");
+	ASSERT_EQ(chmod(fSettings.c_str(), 0444), 0);
+	FileState before = StateOf(fSettings);
+	Cycle cycle;
+	cycle.toggles = 1;
+	EXPECT_CHILD_DONE(LoadAndUnload(fHome.Path(), cycle));
+
+	FileState after = StateOf(fSettings);
+	EXPECT_EQ(after.content, "handlePNG = 0\n");
+	EXPECT_EQ(after.node, before.node);
+	struct stat info;
+	ASSERT_EQ(stat(fSettings.c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0444u);
+	EXPECT_EQ(DirectoryListing(fConfig), "Kaviron_settings");
+}
+
 TEST_F(SettingsHome, PlantedLinkIsNotFollowed)
 {
 	TemporaryDirectory elsewhere;
@@ -310,6 +328,27 @@ TEST_F(SettingsHome, DirectLaunchReadsTheFileAtStart)
 	EXPECT_EQ(after.content, before.content);
 	EXPECT_EQ(after.modified.tv_sec, before.modified.tv_sec);
 	EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec);
+}
+
+TEST_F(SettingsHome, APipeInPlaceOfTheFileHoldsNothingUp)
+{
+	ASSERT_EQ(mkfifo(fSettings.c_str(), 0600), 0);
+	// Every load of the add-on reads the settings, the host's too.
+	ProgramOutcome version = RunWithHome(BuildPath("translate"),
+		{ "--version" }, fHome.Path());
+	EXPECT_TRUE(version.ExitedWith(0)) << version.Describe();
+	EXPECT_EQ(version.errors, "");
+
+	// Toggled, the option is not saved over the pipe.
+	Cycle cycle;
+	cycle.toggles = 1;
+	std::string errors;
+	EXPECT_CHILD_DONE(LoadAndUnload(fHome.Path(), cycle, &errors));
+	EXPECT_EQ(errors, "");
+	struct stat info;
+	ASSERT_EQ(lstat(fSettings.c_str(), &info), 0);
+	EXPECT_TRUE(S_ISFIFO(info.st_mode));
+	EXPECT_EQ(DirectoryListing(fConfig), "Kaviron_settings");
 }
 
 
