@@ -4,6 +4,7 @@
 
 #include "PngWriter.h"
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -14,31 +15,35 @@ enum {
 	kBlendSource = 0
 };
 
-ApngRect Whole(const BitmapStream& canvas)
+FrameRect Whole(const BitmapStream& canvas)
 {
-	ApngRect rect;
+	FrameRect rect;
 	rect.right = (uint32)canvas.width;
 	rect.bottom = (uint32)canvas.height;
 	return rect;
 }
 
-uint64 Area(const ApngRect& rect)
+uint64 Area(const FrameRect& rect)
 {
 	return (uint64)(rect.right - rect.left) * (rect.bottom - rect.top);
 }
 
-}	// namespace
+const uint64 kNanoseconds = 1000000000;
 
-
-BitmapStream PartOf(const BitmapStream& canvas, const ApngRect& rect)
+// The 16-bit fraction nearest to nanoseconds, its denominator as large as
+// the numerator allows (over 18 hours: 65535 s).
+void NearestDelay(uint64 nanoseconds, uint16* numerator, uint16* denominator)
 {
-	BitmapStream part = canvas;
-	part.width = (int32)(rect.right - rect.left);
-	part.height = (int32)(rect.bottom - rect.top);
-	part.pixels = canvas.pixels + (size_t)rect.top * canvas.rowBytes
-		+ (size_t)rect.left * 4;
-	return part;
+	uint64 below = nanoseconds == 0 ? 0xFFFF
+		: (uint64)((unsigned __int128)0xFFFF * kNanoseconds / nanoseconds);
+	uint64 chosen = below < 1 ? 1 : below > 0xFFFF ? 0xFFFF : below;
+	uint64 count = (uint64)(((unsigned __int128)nanoseconds * chosen
+		+ kNanoseconds / 2) / kNanoseconds);
+	*numerator = (uint16)(count > 0xFFFF ? 0xFFFF : count);
+	*denominator = (uint16)chosen;
 }
+
+}	// namespace
 
 
 ApngWriter::ApngWriter(BDataIO* destination, const PngSettings& settings)
@@ -65,7 +70,7 @@ bool ApngWriter::Begin(int32 width, int32 height, const PngForm& form,
 	return true;
 }
 
-bool ApngWriter::Add(const ApngFrame& frame)
+bool ApngWriter::Add(const AnimationFrame& frame)
 {
 	if (!fError.empty())
 		return false;
@@ -75,10 +80,10 @@ bool ApngWriter::Add(const ApngFrame& frame)
 	// A rectangle of at most half the canvas (or the whole) has data
 	// enough less that the whole is not worth a try: it is written as it
 	// is compressed.
-	ApngRect rect = frame.changed;
-	ApngRect whole = Whole(frame.canvas);
+	FrameRect rect = frame.changed;
+	FrameRect whole = Whole(frame.canvas);
 	std::string error;
-	auto compressed = [&](const ApngRect& part, Pieces* data) {
+	auto compressed = [&](const FrameRect& part, Pieces* data) {
 		return CompressPngData(PartOf(frame.canvas, part), fForm, fSettings,
 			[data](const uint8* bytes, size_t length) {
 				data->emplace_back(bytes, bytes + length);
@@ -131,7 +136,7 @@ bool ApngWriter::_Fail(const std::string& error)
 }
 
 // The default image is the first frame: its fcTL comes before IDAT.
-bool ApngWriter::_WriteFirst(const ApngFrame& frame)
+bool ApngWriter::_WriteFirst(const AnimationFrame& frame)
 {
 	std::string error;
 	if (!_Control(frame, Whole(frame.canvas))
@@ -144,10 +149,10 @@ bool ApngWriter::_WriteFirst(const ApngFrame& frame)
 	return true;
 }
 
-bool ApngWriter::_Control(const ApngFrame& frame, const ApngRect& rect)
+bool ApngWriter::_Control(const AnimationFrame& frame, const FrameRect& rect)
 {
 	uint16 numerator, denominator;
-	ApngDelay(frame.duration, &numerator, &denominator);
+	fDelays.Next(frame.duration, &numerator, &denominator);
 	std::vector<uint8> control;
 	Put32(&control, fSequence++);
 	Put32(&control, rect.right - rect.left);
@@ -162,17 +167,30 @@ bool ApngWriter::_Control(const ApngFrame& frame, const ApngRect& rect)
 }
 
 
-void ApngDelay(uint32 milliseconds, uint16* numerator, uint16* denominator)
+void ApngDelays::Next(const FrameDuration& duration, uint16* numerator,
+	uint16* denominator)
 {
-	uint32 divisor = std::gcd(milliseconds, 1000u);
-	if (milliseconds / divisor <= 0xFFFF) {
-		*numerator = (uint16)(milliseconds / divisor);
-		*denominator = (uint16)(1000 / divisor);
+	if (duration.denominator == 0) {
+		*numerator = 0;
+		*denominator = 1;
 		return;
 	}
-	uint64 below = 0xFFFFULL * 1000 / milliseconds;
-	uint64 chosen = below < 1 ? 1 : below > 0xFFFF ? 0xFFFF : below;
-	uint64 count = ((uint64)milliseconds * chosen + 500) / 1000;
-	*numerator = (uint16)(count > 0xFFFF ? 0xFFFF : count);
-	*denominator = (uint16)chosen;
+	uint64 divisor = std::gcd(duration.numerator, duration.denominator);
+	uint64 exactNumerator = duration.numerator / divisor;
+	uint64 exactDenominator = duration.denominator / divisor;
+	if (fOwedNanoseconds == 0 && exactNumerator <= 0xFFFF
+		&& exactDenominator <= 0xFFFF) {
+		*numerator = (uint16)exactNumerator;
+		*denominator = (uint16)exactDenominator;
+		return;
+	}
+	unsigned __int128 exact = ((unsigned __int128)duration.numerator
+		* kNanoseconds + duration.denominator / 2) / duration.denominator;
+	__int128 wanted = (__int128)std::min<unsigned __int128>(exact, INT64_MAX)
+		+ fOwedNanoseconds;
+	uint64 target = wanted < 0 ? 0 : (uint64)wanted;
+	NearestDelay(target, numerator, denominator);
+	uint64 given = (uint64)(((unsigned __int128)*numerator * kNanoseconds
+		+ *denominator / 2) / *denominator);
+	fOwedNanoseconds = (int64)(wanted - (__int128)given);
 }

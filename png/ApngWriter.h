@@ -8,6 +8,7 @@
 // chooses the one colour form they all fit (a PngFormSurvey over the first
 // frame whole and each later frame's changed part), then writes.
 
+#include "AnimationFrame.h"
 #include "PngChunks.h"
 #include "PngForm.h"
 #include "PngSettings.h"
@@ -16,25 +17,19 @@
 
 #include <string>
 
-// A rectangle of the canvas: columns left to right - 1, rows top to
-// bottom - 1.
-struct ApngRect {
-	uint32 left = 0;
-	uint32 top = 0;
-	uint32 right = 0;
-	uint32 bottom = 0;
-};
+// fcTL's delay_num / delay_den seconds for each frame in turn: its exact
+// duration where 16 bits each hold it, else the fraction nearest to what
+// makes the frames so far end where they should, the rounding carried to
+// the next frame, so that a long animation does not drift.
+class ApngDelays {
+public:
+			void			Next(const FrameDuration& duration,
+								uint16* numerator, uint16* denominator);
 
-// One frame: its whole canvas, where it differs from the frame before (the
-// whole canvas for the first), and how long it is shown.
-struct ApngFrame {
-	BitmapStream canvas;	// blue, green, red, alpha
-	ApngRect changed;
-	uint32 duration;		// milliseconds
+private:
+	// What the frames given so far lack of their exact time.
+			int64			fOwedNanoseconds = 0;
 };
-
-// The rectangle of a canvas as a picture of its own, sharing its pixels.
-BitmapStream PartOf(const BitmapStream& canvas, const ApngRect& rect);
 
 // Writes the file: Begin, then each frame in order with Add, then Finish.
 // Each call after a failure does nothing and returns false; WriteStatus()
@@ -55,7 +50,7 @@ public:
 	// IDAT, so that it is also the picture of viewers without APNG; every
 	// later one in fdAT, the whole canvas or the changed rectangle,
 	// whichever compresses smaller.
-			bool			Add(const ApngFrame& frame);
+			bool			Add(const AnimationFrame& frame);
 	// IEND.
 			bool			Finish();
 
@@ -68,21 +63,17 @@ private:
 			ApngWriter&		operator=(const ApngWriter&) = delete;
 
 			bool			_Fail(const std::string& error);
-			bool			_WriteFirst(const ApngFrame& frame);
-			bool			_Control(const ApngFrame& frame,
-								const ApngRect& rect);
+			bool			_WriteFirst(const AnimationFrame& frame);
+			bool			_Control(const AnimationFrame& frame,
+								const FrameRect& rect);
 
 			PngChunkWriter	fWriter;
 			const PngSettings fSettings;
 			PngForm			fForm;
 			uint32			fFrames;
 			uint32			fSequence;
+			ApngDelays		fDelays;
 			std::string		fError;
 };
-
-// A frame's duration in milliseconds as fcTL's delay_num / delay_den
-// seconds: exact where 16 bits each allow it, else the nearest fraction
-// they can hold (over 18 hours: 65535 s).
-void ApngDelay(uint32 milliseconds, uint16* numerator, uint16* denominator);
 
 #endif

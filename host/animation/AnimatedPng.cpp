@@ -15,16 +15,16 @@
 namespace {
 
 // A played frame as the writer takes it.
-ApngFrame FrameOf(const Frame& frame)
+AnimationFrame FrameOf(const Frame& frame)
 {
-	ApngFrame out;
+	AnimationFrame out;
 	out.canvas = { (int32)frame.width, (int32)frame.height,
 		frame.bytesPerRow, B_RGBA32, frame.bits };
 	out.changed.left = frame.changed.left;
 	out.changed.top = frame.changed.top;
 	out.changed.right = frame.changed.right;
 	out.changed.bottom = frame.changed.bottom;
-	out.duration = frame.duration;
+	out.duration = { frame.duration, 1000 };
 	return out;
 }
 
@@ -41,7 +41,7 @@ bool WriteApng(BPositionIO* source, BDataIO* destination,
 	off_t start = source->Position();
 	PngFormSurvey survey;
 	outcome->playback = Play(source, [&](const Frame& frame) {
-		ApngFrame played = FrameOf(frame);
+		AnimationFrame played = FrameOf(frame);
 		survey.Add(PartOf(played.canvas, played.changed), threads);
 		return true;
 	});
