@@ -230,9 +230,11 @@ DecodingJob::DecodingJob(BPositionIO* source)
 	// every pause would cost one of Translate's 100 resumes: a still in
 	// many chunks lost its bottom rows. Without it the waits are the
 	// animation's own, between its frames.
+	// libjpeg's memory is bounded on its own (DecodeBudget.h).
 	if (fHandle != MNG_NULL) {
 		mng_set_storechunks(fHandle, MNG_FALSE);
 		mng_set_doprogressive(fHandle, MNG_FALSE);
+		mng_set_jpeg_maxmemory(fHandle, (mng_uint32)kJpegMemoryLimit);
 	}
 }
 

@@ -28,6 +28,14 @@ const uint64 kMemoryFloor = 32 << 20;
 const uint64 kMemoryPerCanvasByte = 16;
 const uint64 kMemoryCeiling = 1ull << 30;
 //
+// libjpeg's memory does not pass through libmng's callbacks: it is bounded
+// on its own, at kJpegMemoryLimit a decompressor. Only a progressive JPEG
+// keeps its whole image in coefficients, 3 bytes a pixel of colour when
+// its chroma is halved both ways and 6 when it is not, so one of up to some
+// 4000 x 4000 pixels decodes; a larger one fails, as a baseline JPEG of
+// any size never does.
+const uint64 kJpegMemoryLimit = 48ull << 20;
+//
 // Work, in bytes the decoder touches: each canvas row it asks for, each
 // block it allocates (and fills), each byte it reads. kWorkFloor plus
 // kWorkPerCanvasByte for each byte of the canvas, at most kWorkCeiling,

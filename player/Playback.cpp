@@ -299,8 +299,11 @@ bool Player::_Open()
 		return false;
 	// Chunk storage overruns its own blocks on some streams and nothing
 	// here reads stored chunks; progressive display would only add pauses.
+	// libjpeg's memory is bounded on its own (DecodeBudget.h).
 	return mng_set_storechunks(fHandle, MNG_FALSE) == MNG_NOERROR
 		&& mng_set_doprogressive(fHandle, MNG_FALSE) == MNG_NOERROR
+		&& mng_set_jpeg_maxmemory(fHandle, (mng_uint32)kJpegMemoryLimit)
+			== MNG_NOERROR
 		&& mng_setcb_openstream(fHandle, mngopenstream) == MNG_NOERROR
 		&& mng_setcb_closestream(fHandle, mngclosestream) == MNG_NOERROR
 		&& mng_setcb_readdata(fHandle, mngreadstream) == MNG_NOERROR

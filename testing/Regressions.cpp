@@ -675,6 +675,19 @@ const Regression kRegressions[] = {
 			return StoredObjectMNG(16, Join({ NearTheLimitFRAM(),
 				SHOWChunk(1) }));
 		}, NULL },
+	// A progressive JPEG keeps every coefficient of its image in libjpeg's
+	// own memory, which no budget counted: 1.57 GB for 10000 x 10000
+	// pixels. Here 6000 x 6000 of grey, 72 MB of coefficients, past the
+	// JPEG library's bound (patch 0035): refused, not decoded.
+	{ "ProgressiveJNGBeyondTheCeiling", kImageTargets, [] {
+			JNGImage image(6000, 6000, kJNGGrey);
+			image.progressive = true;
+			image.quality = 50;
+			image.generator = [](uint32_t x, uint32_t y, int) {
+				return (uint8_t)((x / 64 + y / 64) * 37);
+			};
+			return BuildJNG(image).stream;
+		}, NULL },
 	// A delta image of a JNG replacing a block of object 1 with JDAT, no
 	// JHDR: libmng decompressed through the JPEG structures only JHDR
 	// makes (a null pointer; patch 0034).

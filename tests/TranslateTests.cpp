@@ -510,17 +510,22 @@ TEST(Translate, JNGColourAgreesWithLibjpeg)
 		const char* name;
 		uint8_t colourType;
 		int quality;
+		bool progressive;
 	} cases[] = {
-		{ "colour", kJNGColour, 90 },
-		{ "colour, low quality", kJNGColour, 30 },
-		{ "grey", kJNGGrey, 75 },
-		{ "colour and alpha", kJNGColourAlpha, 85 },
-		{ "grey and alpha", kJNGGreyAlpha, 85 },
+		{ "colour", kJNGColour, 90, false },
+		{ "colour, low quality", kJNGColour, 30, false },
+		{ "grey", kJNGGrey, 75, false },
+		{ "colour and alpha", kJNGColourAlpha, 85, false },
+		{ "grey and alpha", kJNGGreyAlpha, 85, false },
+		// Within the JPEG library's own bound.
+		{ "progressive colour", kJNGColour, 90, true },
+		{ "progressive colour and alpha", kJNGColourAlpha, 85, true },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
 		JNGImage image(33, 17, c.colourType);
 		image.quality = c.quality;
+		image.progressive = c.progressive;
 		image.generator = [](uint32_t x, uint32_t y, int channel) {
 			return (uint8_t)(x * 7 + y * 13 + channel * 80 + (x ^ y));
 		};
@@ -552,6 +557,25 @@ TEST(Translate, JNGColourAgreesWithLibjpeg)
 		}
 		EXPECT_EQ(wrong, 0);
 	}
+}
+
+// A progressive JPEG keeps all its coefficients in libjpeg's own memory:
+// past the bound set on it the JNG is refused, not decoded.
+TEST(Translate, AProgressiveJPEGPastItsMemoryBoundIsRefused)
+{
+	ScopedSettings settings(false);
+	JNGImage image(6000, 6000, kJNGGrey);
+	image.progressive = true;
+	image.quality = 50;
+	image.generator = [](uint32_t x, uint32_t y, int) {
+		return (uint8_t)((x / 64 + y / 64) * 37);
+	};
+	Bytes stream = BuildJNG(image).stream;
+	BMemoryIO source(stream.data(), stream.size());
+	translator_info info;
+	EXPECT_EQ(Identify(&source, NULL, NULL, &info, 0), B_NO_TRANSLATOR);
+	Translation result = TranslateBytes(stream);
+	EXPECT_TRUE(IsErrorLine(result.printed)) << result.printed;
 }
 
 TEST(Translate, RefusesBeforeACanvasWithNothingWritten)
