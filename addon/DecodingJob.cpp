@@ -58,14 +58,10 @@ mng_ptr myalloc(mng_size_t size)
 	DecodeAccount* account = CurrentAccount();
 	if (ProbeRefuses())
 		return NULL;
-	if (account != NULL && !Unbounded()) {
-		DecodeRefusal refusal = account->Refusal(size);
-		if (refusal != kDecodeAdmitted) {
-			NoteRefusal(refusal);
-			return NULL;
-		}
-	}
-	mng_ptr block = AllocateCountedBlock(account, size, size);
+	DecodeRefusal refusal = kDecodeAdmitted;
+	mng_ptr block = AllocateCountedBlock(account, size, size, &refusal);
+	if (refusal != kDecodeAdmitted)
+		NoteRefusal(refusal);
 	if (block != NULL && account != NULL && t_probe != NULL
 		&& account->held > t_probe->peakHeld) {
 		t_probe->peakHeld = account->held;
@@ -132,6 +128,16 @@ mng_bool mymngprocessheader(mng_handle handle, mng_uint32 width,
 	}
 
 	mng_set_canvasstyle(handle, MNG_CANVAS_BGRA8);
+	// The canvas is held on the decode's budget too, and one that cannot
+	// fit is refused before it is made.
+	uint64 canvasBytes = (uint64)width * height * 4;
+	data->account.Unreserve(data->account.canvasBytes);
+	data->account.SetCanvas(canvasBytes);
+	if (!data->account.Reserve(canvasBytes)) {
+		data->account.SetCanvas(0);
+		NoteRefusal(kDecodeMemoryFull);
+		return MNG_FALSE;
+	}
 	// width - 1 in unsigned arithmetic: a zero width wraps to a size the
 	// bitmap refuses.
 	BBitmap* bitmap = NULL;
@@ -148,8 +154,6 @@ mng_bool mymngprocessheader(mng_handle handle, mng_uint32 width,
 	}
 	delete data->bitmap;
 	data->bitmap = bitmap;
-	// The bitmap holds at most INT32_MAX bytes, so this does not wrap.
-	data->account.SetCanvas((uint64)width * height * 4);
 	return MNG_TRUE;
 }
 
@@ -217,6 +221,7 @@ DecodingJob::DecodingJob(BPositionIO* source)
 	}
 	if (fData == NULL)
 		return;
+	fData->account.bounded = !Unbounded();
 	{
 		BAutolock lock(g_settings_lock);
 		fData->settings = g_settings;

@@ -10,23 +10,26 @@
 
 // What one decode may take. Both budgets follow the canvas the decode
 // paints, as its first header (MHDR, IHDR or JHDR) gives it, counted at 4
-// bytes a pixel; before that header only the floors hold. The canvas
-// itself is the add-on's, not the decoder's, and is not counted: where it
-// is painted libmng refuses one above 10000 x 10000 pixels, so it stays
-// under 400 MB (Identify, which goes on past that warning, takes up to the
-// bitmap's 2 GB limit, but paints nothing, so its pages are never
-// touched). bench/BudgetFigures.cpp prints what the corpus needs against
-// these rules.
+// bytes a pixel; before that header only the floors hold.
+// bench/BudgetFigures.cpp prints what the corpus needs against these rules.
 //
-// Memory: what libmng holds at once, kMemoryFloor plus
-// kMemoryPerCanvasByte bytes for each byte of the canvas, at most
-// kMemoryCeiling. A 10000 x 10000 image of 8-bit samples needs twice its
-// canvas (16-bit samples four times, so these decode up to some 8000 x
-// 8000 pixels); the corpus needs at most 2.2 times the canvas, and 4 MB
-// below a canvas of 1 MB.
+// Memory: what the decode holds at once, libmng's blocks and its canvases
+// together, kMemoryFloor plus kMemoryPerCanvasByte bytes for each byte of
+// the canvas, at most kMemoryCeiling. A 10000 x 10000 image of 8-bit
+// samples holds twice its canvas, the canvas included (16-bit samples three
+// times, so these decode up to some 8000 x 8000 pixels); the corpus holds
+// at most 2.2 times the canvas, and 4 MB below a canvas of 1 MB.
 const uint64 kMemoryFloor = 32 << 20;
 const uint64 kMemoryPerCanvasByte = 16;
-const uint64 kMemoryCeiling = 1ull << 30;
+//
+// What all the decodes of a process hold at once (a conversion runs
+// Identify beside Translate; a program on the platform may run many):
+// 832 MiB, so that a conversion stays within 1 GiB with the JPEG
+// library's share (kJpegMemoryLimit, twice: a JNG decodes its colour and
+// its alpha at once) and what the host keeps of its own, the encoder's
+// buffers and the program itself. One decode may have all of it.
+const uint64 kProcessMemoryCeiling = 832ull << 20;
+const uint64 kMemoryCeiling = kProcessMemoryCeiling;
 //
 // libjpeg's memory does not pass through libmng's callbacks: it is bounded
 // on its own, at kJpegMemoryLimit a decompressor. Only a progressive JPEG

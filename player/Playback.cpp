@@ -22,12 +22,9 @@ thread_local DecodeAccount* g_account = NULL;
 
 mng_ptr PlaybackAlloc(mng_size_t size)
 {
-	DecodeAccount* account = g_account;
-	if (account != NULL && account->Refusal(size) != kDecodeAdmitted)
-		return MNG_NULL;
 	// A block is filled or copied into: an object drawn again and again out
 	// of sight paints no canvas row, but allocates.
-	return AllocateCountedBlock(account, size, size / kAllocatedBytesPerWork);
+	return AllocateCountedBlock(g_account, size, size / kAllocatedBytesPerWork);
 }
 
 void PlaybackFree(mng_ptr pointer, mng_size_t)
@@ -131,13 +128,15 @@ private:
 	enum Stop {
 		kNotStopping,
 		kStopPassEnded,	// rather than let it replay a pass without waits
-		kStopWork		// at the work ceiling
+		kStopWork,		// at the work ceiling
+		kStopNoMemory	// no copy of the frame on show could be had
 	};
 
 			bool			_Open();
 			void			_Play();
 			void			_EndFirstPass(bool inLoop);
 			bool			_Observe();
+			bool			_KeepShown();
 			bool			_Yield(uint64 end);
 			void			_Finish(PlaybackEnd end, uint64 endTime);
 
@@ -152,6 +151,8 @@ private:
 			Canvas			fLive;			// the decoder paints here
 			Canvas			fShown;			// the frame on show, not yet yielded
 			bool			fHasShown;
+			bool			fShowsLive;		// the frame on show is fLive itself
+			bool			fPainted;		// since the frame on show was taken
 			uint64			fShownStart;
 			PlaybackRect	fShownChanged;
 
@@ -262,6 +263,8 @@ Player::Player(BPositionIO* source, const FrameSink& sink,
 	fLoop(loop),
 	fHandle(MNG_NULL),
 	fHasShown(false),
+	fShowsLive(false),
+	fPainted(false),
 	fShownStart(0),
 	fClock(0),
 	fTimer(0),
@@ -364,6 +367,12 @@ void Player::_Play()
 			_Finish(kPlaybackWorkCeiling, fClock);
 			return;
 		}
+		if (fStop == kStopNoMemory) {
+			fResult.errorCode = MNG_OUTOFMEMORY;
+			fResult.error = "no memory for a copy of the canvas";
+			_Finish(kPlaybackFault, fClock);
+			return;
+		}
 		if (!waiting) {
 			if (result != MNG_NOERROR && !fHasError) {
 				fResult.errorCode = result;
@@ -444,10 +453,14 @@ mng_bool Player::TakeHeader(mng_uint32 width, mng_uint32 height)
 			? MNG_TRUE : MNG_FALSE;
 	}
 	// The pixel count cannot wrap in 64 bits, and calloc refuses a size
-	// that would.
-	// The scratch row first: a canvas allocated is a header taken.
+	// that would. The canvas and its scratch row are held on the account,
+	// refused before they are made when they do not fit; the scratch row
+	// first: a canvas allocated is a header taken.
+	uint64 canvasBytes = (uint64)width * height * 4;
+	fAccount.SetCanvas(canvasBytes);
 	if (width == 0 || height == 0
 		|| mng_set_canvasstyle(fHandle, MNG_CANVAS_BGRA8) != MNG_NOERROR
+		|| !fAccount.Reserve(canvasBytes + (uint64)width * 4)
 		|| (fScratchRow = static_cast<uint8*>(calloc(width, 4))) == NULL
 		|| !fLive.Allocate(width, height)) {
 		// The decoder's report of the refusal would not say why.
@@ -459,7 +472,6 @@ mng_bool Player::TakeHeader(mng_uint32 width, mng_uint32 height)
 	fResult.width = width;
 	fResult.height = height;
 	fResult.peakCanvases = 1;
-	fAccount.SetCanvas((uint64)width * height * 4);
 	return MNG_TRUE;
 }
 
@@ -475,6 +487,14 @@ mng_ptr Player::CanvasLine(mng_uint32 line)
 		}
 		return fScratchRow;
 	}
+	if (fShowsLive && !_KeepShown()) {
+		// The decoder paints where nothing is kept until the playback
+		// stops at its next wait, the frame on show intact.
+		if (fStop == kNotStopping)
+			fStop = kStopNoMemory;
+		return fScratchRow;
+	}
+	fPainted = true;
 	return fLive.Row(line);
 }
 
@@ -538,6 +558,10 @@ bool Player::_Observe()
 {
 	PlaybackRect changed;
 	if (fHasShown) {
+		// Nothing painted since the frame was taken: it is still on show.
+		if (!fPainted)
+			return true;
+		fPainted = false;
 		changed = Difference(fShown, fLive);
 		if (changed.IsEmpty())
 			return true;
@@ -548,22 +572,36 @@ bool Player::_Observe()
 			return false;
 		}
 	} else {
-		if (!fShown.Allocate(fLive.Width(), fLive.Height())) {
-			fResult.end = kPlaybackFault;
-			fResult.errorCode = MNG_OUTOFMEMORY;
-			fResult.error = "no memory for a copy of the canvas";
-			return false;
-		}
-		fResult.peakCanvases = 2;
 		changed.right = fLive.Width();
 		changed.bottom = fLive.Height();
 	}
-	for (uint32 y = changed.top; y < changed.bottom; y++)
-		memcpy(fShown.Row(y), fLive.Row(y), fLive.BytesPerRow());
+	// The frame on show is the decoder's canvas until it paints again
+	// (_KeepShown): the last frame, and a still, need no copy.
 	fHasShown = true;
+	fShowsLive = true;
 	fAccount.work = 0;
 	fShownStart = fClock;
 	fShownChanged = changed;
+	return true;
+}
+
+// Copies the frame on show out of the canvas before the decoder paints
+// over it. fShown holds the frame before it, if any, which differs from
+// this one only within its changed rectangle. False without memory for
+// the copy.
+bool Player::_KeepShown()
+{
+	if (!fShown.IsAllocated()) {
+		uint64 bytes = (uint64)fLive.Width() * fLive.Height() * 4;
+		if (!fAccount.Reserve(bytes)
+			|| !fShown.Allocate(fLive.Width(), fLive.Height())) {
+			return false;
+		}
+		fResult.peakCanvases = 2;
+	}
+	for (uint32 y = fShownChanged.top; y < fShownChanged.bottom; y++)
+		memcpy(fShown.Row(y), fLive.Row(y), fLive.BytesPerRow());
+	fShowsLive = false;
 	return true;
 }
 
@@ -571,12 +609,13 @@ bool Player::_Observe()
 // sink stops the playback; fResult then says so.
 bool Player::_Yield(uint64 end)
 {
+	const Canvas& shown = fShowsLive ? fLive : fShown;
 	Frame frame;
 	frame.index = fResult.frames;
-	frame.width = fShown.Width();
-	frame.height = fShown.Height();
-	frame.bytesPerRow = (uint32)fShown.BytesPerRow();
-	frame.bits = fShown.Bits();
+	frame.width = shown.Width();
+	frame.height = shown.Height();
+	frame.bytesPerRow = (uint32)shown.BytesPerRow();
+	frame.bits = shown.Bits();
 	frame.start = fShownStart;
 	frame.duration = (uint32)(end - fShownStart);
 	frame.changed = fShownChanged;

@@ -77,10 +77,12 @@ struct PlaybackRect {
 };
 
 // One frame as the sink receives it. bits, and everything it points to,
-// is valid only during the sink's call: the playback holds two canvases of
-// the stream's size (libmng's largest is 10000 x 10000 pixels, 400 MB), the
-// one the decoder paints and this frame's copy, and overwrites the copy
-// with the next frame. (libmng itself keeps every image it has read, to
+// is valid only during the sink's call: the playback holds at most two
+// canvases of the stream's size (libmng's largest is 10000 x 10000 pixels,
+// 400 MB), the one the decoder paints and this frame's copy, and
+// overwrites the copy with the next frame; the last frame, and the one of
+// a still, is the decoder's canvas itself. Both are held on the decode's
+// memory budget (decode/DecodeBudget.h). (libmng itself keeps every image it has read, to
 // replay loops: its memory grows with the stream, not with the frames.)
 // A sink that needs the previous frame does not need a copy of its own for
 // changed rectangles: changed is exactly the rectangle in which this frame
@@ -154,7 +156,8 @@ struct PlaybackResult {
 	// it; 0 and empty for the other ends.
 	int32 errorCode = 0;
 	std::string error;
-	// The most canvases the playback held at once: 2 once a frame was shown.
+	// The most canvases the playback held at once: 1 for a still, 2 once a
+	// frame was shown with more to come.
 	int peakCanvases = 0;
 };
 

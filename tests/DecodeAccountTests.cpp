@@ -108,3 +108,51 @@ TEST(DecodeAccount, CountedBlocksAreHeldUntilFreedAndNeverBelowNothing)
 	EXPECT_EQ(account.held, 0u);
 	EXPECT_EQ(account.work, 7u);
 }
+
+// What all decodes hold at once stays under the process's ceiling, however
+// each is within its own budget; what a decode still holds at its end is
+// given back.
+TEST(DecodeAccount, TheProcessCeilingHoldsAcrossDecodes)
+{
+	ASSERT_EQ(ProcessMemoryHeld(), 0u);
+	const uint64 kCanvas = 300 * kMiB;
+	{
+		DecodeAccount first;
+		first.SetCanvas(kCanvas);
+		ASSERT_TRUE(first.Reserve(kCanvas));
+		EXPECT_EQ(first.reserved, kCanvas);
+		EXPECT_EQ(ProcessMemoryHeld(), kCanvas);
+		// A block within the budget, refused by the decode's own budget
+		// only once canvas and blocks together would pass it.
+		void* block = AllocateCountedBlock(&first, 100 * kMiB, 0);
+		ASSERT_NE(block, nullptr);
+		{
+			DecodeAccount second;
+			second.SetCanvas(kCanvas);
+			ASSERT_TRUE(second.Reserve(kCanvas));
+			// 700 MiB held: a third canvas of 300 MiB would pass 832.
+			DecodeAccount third;
+			third.SetCanvas(kCanvas);
+			EXPECT_FALSE(third.Reserve(kCanvas));
+			EXPECT_EQ(third.Refusal(kCanvas), kDecodeMemoryFull);
+			DecodeRefusal refusal = kDecodeAdmitted;
+			EXPECT_EQ(AllocateCountedBlock(&third, kCanvas, 0, &refusal),
+				nullptr);
+			EXPECT_EQ(refusal, kDecodeMemoryFull);
+			EXPECT_EQ(third.held + third.reserved, 0u);
+			EXPECT_EQ(ProcessMemoryHeld(), 2 * kCanvas + 100 * kMiB);
+		}
+		// The second decode's end gave its canvas back.
+		EXPECT_EQ(ProcessMemoryHeld(), kCanvas + 100 * kMiB);
+		FreeCountedBlock(&first, block);
+		first.Unreserve(kCanvas);
+		EXPECT_EQ(ProcessMemoryHeld(), 0u);
+	}
+	// A decode measured without its limits takes nothing on the process.
+	DecodeAccount measured;
+	measured.bounded = false;
+	ASSERT_TRUE(measured.Reserve(2 * kProcessMemoryCeiling));
+	void* block = AllocateCountedBlock(&measured, 16, 0);
+	EXPECT_EQ(ProcessMemoryHeld(), 0u);
+	FreeCountedBlock(&measured, block);
+}

@@ -521,6 +521,8 @@ TEST(Playback, AProgressiveImageIsOneFrame)
 	ASSERT_EQ(pngPlayed.frames.size(), 1u);
 	EXPECT_EQ(pngPlayed.Durations(), std::vector<uint32>({ 1 }));
 	EXPECT_TRUE(BGRAToRGBA(pngPlayed.frames[0].bits) == reference.pixels);
+	// The one frame is the decoder's canvas itself: a still needs no copy.
+	EXPECT_EQ(pngPlayed.result.peakCanvases, 1);
 
 	PNGImage inside = tall;
 	inside.height = 400;
