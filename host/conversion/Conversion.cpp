@@ -177,14 +177,16 @@ private:
 	}
 
 	// Identify starts on its own thread; Translate starts once it has
-	// taken the input's header, with the translator it most likely picks.
+	// taken the input's header, with the translator it most likely picks,
+	// or, for a large canvas, with the one it picks.
 	bool _ChooseTranslator()
 	{
 		fIdentification.reset(new EarlyIdentification(fTranslators,
 			fIdentifyReader.Stream()));
 		if (!fIdentification->HeaderTaken())
 			return _Refuse();
-		fRunning = fTranslators.Presumed();
+		bool sideBySide = fIdentification->CanvasPixels() <= kSideBySidePixels;
+		fRunning = sideBySide ? fTranslators.Presumed() : Choice();
 		if (fRunning.calls.translate == NULL
 			&& !fIdentification->Accepted(&fRunning)) {
 			return _Refuse();

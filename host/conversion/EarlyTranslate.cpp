@@ -19,6 +19,20 @@ off_t FirstChunkEnd(BPositionIO* input)
 		| (uint32)length[2] << 8 | length[3]);
 }
 
+// The width times the height the first chunk (MHDR, JHDR or IHDR) starts
+// with; 0 when the input is too short to say.
+uint64 FirstHeaderPixels(BPositionIO* input)
+{
+	uint8 size[8];
+	if (input->ReadAt(16, size, sizeof(size)) != sizeof(size))
+		return 0;
+	uint32 width = (uint32)size[0] << 24 | (uint32)size[1] << 16
+		| (uint32)size[2] << 8 | size[3];
+	uint32 height = (uint32)size[4] << 24 | (uint32)size[5] << 16
+		| (uint32)size[6] << 8 | size[7];
+	return (uint64)width * height;
+}
+
 }	// namespace
 
 
@@ -27,7 +41,8 @@ EarlyIdentification::EarlyIdentification(const Translators& translators,
 	:
 	fTranslators(translators),
 	fSource(input, this),
-	fHeaderEnd(FirstChunkEnd(input))
+	fHeaderEnd(FirstChunkEnd(input)),
+	fCanvasPixels(FirstHeaderPixels(input))
 {
 	try {
 		fThread = std::thread([this] { _Run(); });

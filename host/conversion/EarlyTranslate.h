@@ -17,6 +17,11 @@
 // - Nothing goes where it cannot be taken back (standard output, a device,
 //   a FIFO) before Identify has accepted the input and picked the add-on
 //   that is writing: such outputs are written through a Gate.
+// - Two decodes at once hold twice the memory: beyond a canvas of
+//   kSideBySidePixels Translate waits for Identify's answer, so that a
+//   conversion stays within the process's memory ceiling
+//   (decode/DecodeBudget.h). At that size a decode takes long enough
+//   that its memory, not its time, is what counts.
 
 #include "Translators.h"
 
@@ -25,6 +30,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+// The largest canvas, as the input's first header gives it, for which
+// Translate starts before Identify has answered: 4096 x 4096.
+const uint64 kSideBySidePixels = 4096 * 4096;
 
 // Identify on its own thread (on the calling one when no thread can be
 // had), with its own stream on the input.
@@ -38,6 +47,9 @@ public:
 	// Waits until Identify has taken the input's signature and first
 	// chunk, or has answered; false when it refused the input before.
 			bool			HeaderTaken();
+	// The pixels of the canvas the first header gives (0 when it is too
+	// short to say): whether Translate may start beside Identify.
+			uint64			CanvasPixels() const { return fCanvasPixels; }
 	// Waits for the answer; chosen, when given, gets the choice.
 			bool			Accepted(Choice* chosen = NULL);
 
@@ -77,6 +89,7 @@ private:
 			const Translators& fTranslators;
 			Source			fSource;
 			off_t			fHeaderEnd;
+			uint64			fCanvasPixels;
 
 			std::mutex		fLock;
 			std::condition_variable fMoved;

@@ -21,7 +21,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -342,6 +344,69 @@ TEST(ConversionFlow, StandardOutputWaitsForIdentify)
 				+ ": no translator accepts this file");
 			EXPECT_EQ(taken.size(), 0u);
 		}
+	}
+}
+
+// Identify beside Translate holds two decodes at once: past a canvas of
+// 4096 x 4096 Translate waits for Identify's answer.
+std::atomic<bool> g_identified(false);
+std::atomic<bool> g_translatedBeforeAnswer(false);
+
+// Takes its time over the stream, then accepts it.
+status_t SlowIdentify(BPositionIO* source, const translation_format*,
+	BMessage*, translator_info*, uint32)
+{
+	char buffer[4096];
+	while (source->Read(buffer, sizeof(buffer)) > 0)
+		;
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	g_identified = true;
+	return B_OK;
+}
+
+// Notes whether Identify had answered, and writes a picture of 1 x 1.
+status_t NotingTranslate(BPositionIO*, const translator_info*, BMessage*,
+	uint32, BPositionIO* destination)
+{
+	g_translatedBeforeAnswer = !g_identified;
+	BMallocIO bits;
+	Bytes stream = PictureMNG(1, 1);
+	BMemoryIO source(stream.data(), stream.size());
+	if (Translate(&source, NULL, NULL, B_TRANSLATOR_BITMAP, &bits) != B_OK)
+		return B_NO_TRANSLATOR;
+	return destination->Write(bits.Buffer(), bits.BufferLength())
+		== (ssize_t)bits.BufferLength() ? (status_t)B_OK
+		: (status_t)B_NO_TRANSLATOR;
+}
+
+TEST(ConversionFlow, TranslateWaitsForIdentifyOnALargeCanvas)
+{
+	ScopedSettings settings(false);
+	TemporaryDirectory files;
+	const struct {
+		uint32 width;
+		uint32 height;
+		bool sideBySide;
+	} kCases[] = { { 4096, 4096, true }, { 4097, 4096, false },
+		{ 300, 70000, false } };
+	TestRun run;
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(testing::Message() << test.width << " x "
+			<< test.height);
+		MNGHeader header;
+		header.width = test.width;
+		header.height = test.height;
+		std::string input = files.Child("in.mng");
+		ASSERT_TRUE(WriteFileBytes(input, MNGStream(header, Bytes())));
+		g_identified = false;
+		TranslatorCalls calls = { SlowIdentify, NotingTranslate, {} };
+		std::string line;
+		CapturedOutput([&] {
+			line = ConvertStill(run.run, SingleTranslator(calls),
+				Conversion{ input, files.Child("out.bits"), kFormatBits });
+		});
+		EXPECT_EQ(line, "");
+		EXPECT_EQ(g_translatedBeforeAnswer, test.sideBySide);
 	}
 }
 
