@@ -59,9 +59,14 @@ bench: build
 # The libFuzzer targets, built by clang in a tree of their own (not
 # build/fuzz, where the main tree keeps its fuzz/ directory and its install
 # rules); `make fuzz-run FUZZ_SECONDS=1800 FUZZ_JOBS=2` then runs each of
-# them for that long, two workers each.
+# them for that long, two workers each. The image targets mutate whole
+# chunks; FUZZ_MUTATOR=bytes runs the plain byte-mutating campaign instead,
+# its corpora, findings and logs apart (build/libfuzzer/MODE/, see
+# scripts/run-fuzzers.sh). FUZZ_TARGETS names some of fuzz/targets.txt.
 FUZZ_BUILD := $(BUILD)/libfuzzer
 FUZZ_SECONDS := 60
+FUZZ_MUTATOR := chunks
+FUZZ_TARGETS :=
 
 fuzz:
 	@scripts/install-deps.sh fuzz
@@ -70,7 +75,8 @@ fuzz:
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 
 fuzz-run: fuzz
-	@FUZZ_BUILD=$(FUZZ_BUILD) scripts/run-fuzzers.sh $(FUZZ_SECONDS)
+	@FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_MUTATOR=$(FUZZ_MUTATOR) \
+		scripts/run-fuzzers.sh $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf $(BUILD)
