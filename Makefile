@@ -9,7 +9,7 @@ MAKEFLAGS += --no-print-directory
 BUILD := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build programs run test install package bench fuzz fuzz-run clean
+.PHONY: all deps configure build programs run test install package bench fuzz fuzz-run fuzz-coverage clean
 
 all: build
 
@@ -77,6 +77,17 @@ fuzz:
 fuzz-run: fuzz
 	@FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_MUTATOR=$(FUZZ_MUTATOR) \
 		scripts/run-fuzzers.sh $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# The line coverage of libmng over the corpora of FUZZ_MUTATOR's campaign,
+# or over the inputs in FUZZ_CORPUS, built with clang's source-based
+# coverage in build/coverage (scripts/fuzz-coverage.sh); never part of
+# `make test`.
+FUZZ_CORPUS :=
+
+fuzz-coverage:
+	@scripts/install-deps.sh fuzz
+	@FUZZ_BUILD=$(FUZZ_BUILD) scripts/fuzz-coverage.sh \
+		$(or $(FUZZ_CORPUS),$(FUZZ_MUTATOR)) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf $(BUILD)
