@@ -476,16 +476,7 @@ void AddDeltaSeeds(SeedList& seeds)
 void AddFramingSeeds(SeedList& seeds)
 {
 	for (uint8_t mode = 0; mode <= 4; mode++) {
-		Framing framing;
-		framing.mode = mode;
-		framing.name = "frame";
-		framing.changeDelay = 2;
-		framing.delay = 5;
-		framing.changeTimeout = 2;
-		framing.timeout = 100;
-		framing.changeClipping = 2;
-		framing.clip = { 0, 6, 0, 6 };
-		Bytes body = FRAMChunk(framing);
+		Bytes body = FullFRAMChunk(mode, 6);
 		for (int i = 0; i < 3; i++) {
 			PutBytes(body, PatternObject(1 + i, 4, 4, kPNGRGB, 8, i * 2, i));
 			PutBytes(body, FRAMChunk(mode));

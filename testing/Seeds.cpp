@@ -42,21 +42,6 @@ MNGHeader Header(uint32_t width, uint32_t height)
 	return header;
 }
 
-// FRAM with a name, a new interframe delay, a new timeout and clipping.
-Bytes FullFRAMChunk(uint8_t framingMode)
-{
-	Framing framing;
-	framing.mode = framingMode;
-	framing.name = "frame";
-	framing.changeDelay = 2;
-	framing.delay = 5;
-	framing.changeTimeout = 2;
-	framing.timeout = 100;
-	framing.changeClipping = 2;
-	framing.clip = { 0, 12, 0, 12 };
-	return FRAMChunk(framing);
-}
-
 // The chunks of a full MNG's preamble: background, physical size,
 // requirements, exported names, priorities. (SAVE after a repeating TERM
 // makes libmng's display fail with an internal error.)
@@ -173,6 +158,20 @@ JNGImage PatternJNG(uint32_t width, uint32_t height, uint8_t colourType)
 	return image;
 }
 
+Bytes FullFRAMChunk(uint8_t framingMode, int32_t side)
+{
+	Framing framing;
+	framing.mode = framingMode;
+	framing.name = "frame";
+	framing.changeDelay = 2;
+	framing.delay = 5;
+	framing.changeTimeout = 2;
+	framing.timeout = 100;
+	framing.changeClipping = 2;
+	framing.clip = { 0, side, 0, side };
+	return FRAMChunk(framing);
+}
+
 PNGImage PaletteImage(uint32_t width, uint32_t height, uint8_t bitDepth)
 {
 	PNGImage image = PatternImage(width, height, kPNGPalette, bitDepth);
@@ -247,7 +246,7 @@ std::vector<NamedInput> ImageSeeds()
 	add("mng-animated.mng", AnimatedMNG(8, 8, 4, 10, 100));
 	add("mng-looping.mng", LoopingMNG(8, 8, 3, 5, 100));
 	add("mng-preamble.mng", MNGStream(Header(12, 12), Join({
-		TERMChunk(3, 10, 2), PreambleChunks(), FullFRAMChunk(3),
+		TERMChunk(3, 10, 2), PreambleChunks(), FullFRAMChunk(3, 12),
 		SolidPNGBody(12, 12, FrameColour(2)) })));
 	add("mng-objects.mng", MNGStream(Header(16, 16), ObjectChunks()));
 	add("mng-basi.mng", MNGStream(Header(8, 8), BASIChunks()));

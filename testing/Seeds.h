@@ -35,6 +35,10 @@ JNGImage PatternJNG(uint32_t width, uint32_t height, uint8_t colourType);
 // in beforeIDAT.
 PNGImage PaletteImage(uint32_t width, uint32_t height, uint8_t bitDepth);
 
+// FRAM named "frame" with the framing mode and, as new defaults, a delay of
+// 5 ticks, a timeout of 100 and clipping to the square of the side.
+Bytes FullFRAMChunk(uint8_t framingMode, int32_t side);
+
 // PNG, MNG and JNG streams, for the Identify and Translate targets.
 std::vector<NamedInput> ImageSeeds();
 
