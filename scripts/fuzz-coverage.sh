@@ -7,7 +7,9 @@
 # target's corpus through its replay binary; merges the profiles with
 # llvm-profdata; and prints, for each target and for all of them together,
 # the lines covered of libmng's display, object, chunk reading, pixel and
-# JPEG code, as llvm-cov report counts them.
+# JPEG code, as llvm-cov report counts them. A campaign's corpus is what
+# its fuzzer kept and the seeds it started from: a fuzzer's own corpus
+# directory holds only the inputs it found itself.
 #
 # Needs clang and llvm-14 (scripts/install-deps.sh fuzz, which `make
 # fuzz-coverage` runs). The first run builds the tree, fetching libmng's
@@ -16,7 +18,8 @@
 #
 # usage: scripts/fuzz-coverage.sh MODE|DIRECTORY [TARGET...]
 #   MODE       chunks or bytes: each TARGET's corpus of that campaign,
-#              build/libfuzzer/MODE/corpus/TARGET (scripts/run-fuzzers.sh)
+#              build/libfuzzer/MODE/corpus/TARGET (scripts/run-fuzzers.sh),
+#              with the seeds, build/libfuzzer/seeds and ../shared/corpus
 #   DIRECTORY  inputs to replay through each TARGET, e.g. the seeds alone,
 #              build/libfuzzer/seeds
 #   TARGET     an image target of fuzz/targets.txt; all of them by default
@@ -117,14 +120,18 @@ report() {
 
 binaries=()
 for target in "${targets[@]}"; do
-	inputs=${mode:+$fuzz_build/$mode/corpus/$target}
-	inputs=${inputs:-$what}
+	if [ -n "$mode" ]; then
+		inputs=("$fuzz_build/$mode/corpus/$target" "$fuzz_build/seeds")
+		[ -d ../shared/corpus ] && inputs+=(../shared/corpus)
+	else
+		inputs=("$what")
+	fi
 	binary=$build/replay_$target
 	binaries+=("$binary")
-	count=$(find "$inputs" -type f | wc -l)
+	count=$(find "${inputs[@]}" -type f | wc -l)
 	if ! LLVM_PROFILE_FILE="$profiles/$target-%p.profraw" \
-			"$binary" "$inputs" >/dev/null 2>&1; then
-		find "$inputs" -type f | sort | while read -r input; do
+			"$binary" "${inputs[@]}" >/dev/null 2>&1; then
+		find "${inputs[@]}" -type f | sort | while read -r input; do
 			LLVM_PROFILE_FILE="$profiles/$target-%p.profraw" \
 				"$binary" "$input" >/dev/null 2>&1 ||
 				echo "fuzz-coverage: $input ends its replay; left out" >&2
@@ -132,8 +139,8 @@ for target in "${targets[@]}"; do
 	fi
 	"$profdata" merge -sparse "$profiles/$target"-*.profraw \
 		-o "$profiles/$target.profdata"
-	report "$target ($count inputs of $inputs)" "$profiles/$target.profdata" \
-		"$binary"
+	report "$target ($count inputs: ${inputs[*]})" \
+		"$profiles/$target.profdata" "$binary"
 done
 if [ ${#targets[@]} -gt 1 ]; then
 	"$profdata" merge -sparse "$profiles"/*.profdata -o "$profiles/all.profdata"
