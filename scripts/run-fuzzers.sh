@@ -20,7 +20,9 @@
 # build/libfuzzer/MODE/corpus/TARGET, what it finds (crashes, leaks,
 # timeouts) goes to build/libfuzzer/MODE/findings/TARGET, its log to
 # build/libfuzzer/MODE/logs/TARGET.log. scripts/fuzz-coverage.sh MODE
-# measures what a mode's corpora cover of libmng.
+# measures what a mode's corpora cover of libmng. The summary gives each
+# target's runs, their average rate over the time given, the coverage
+# libFuzzer counted last and the findings.
 #
 # Exit status 1 when anything was found. FUZZ_BUILD names another tree,
 # FUZZ_JOBS the number of processes per target (1). Each process may hold
@@ -97,11 +99,10 @@ found=0
 for target in "${targets[@]}"; do
 	log=$out/logs/$target.log
 	count=$(find "$out/findings/$target" -type f | wc -l)
-	runs=$(grep -o '^#[0-9]*' "$log" | tail -n 1)
-	speed=$(grep -o 'exec/s:* [0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*$')
+	runs=$(grep -o '^#[0-9]*' "$log" | tail -n 1 | tr -d '#')
 	coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*$')
-	echo "$target ($mode): ${runs:-#0} runs, ${speed:-0} exec/s," \
-		"cov ${coverage:-0}, $count finding(s)"
+	echo "$target ($mode): ${runs:-0} runs, $(( ${runs:-0} / seconds ))" \
+		"exec/s, cov ${coverage:-0}, $count finding(s)"
 	[ "$count" -eq 0 ] || found=1
 done
 exit $found
