@@ -255,21 +255,16 @@ void AddBasisSeeds(SeedList& seeds)
 	hidden.height = 4;
 	hidden.colourType = kPNGRGB;
 	hidden.viewable = 0;
-	Bytes raw;
-	for (const Bytes& row : PNGScanlines(PatternImage(4, 4, kPNGRGB, 8)))
-		PutBytes(raw, row);
-	seeds.Add("basi-idat.mng", MNGStream(Canvas(4, 4), Join({
-		DEFIChunk(1, true, 0, 0), BASIChunk(hidden),
-		Chunk("IDAT", Compress(raw)), IENDChunk(), SHOWChunk(1, 1, 0) })));
-	hidden.interlace = 1;
-	PNGImage interlaced = PatternImage(4, 4, kPNGRGB, 8);
-	interlaced.interlaced = true;
-	raw.clear();
-	for (const Bytes& row : PNGScanlines(interlaced))
-		PutBytes(raw, row);
-	seeds.Add("basi-adam7.mng", MNGStream(Canvas(4, 4), Join({
-		DEFIChunk(1, true, 0, 0), BASIChunk(hidden),
-		Chunk("IDAT", Compress(raw)), IENDChunk(), SHOWChunk(1, 1, 0) })));
+	PNGImage data = PatternImage(4, 4, kPNGRGB, 8);
+	for (bool interlaced : { false, true }) {
+		hidden.interlace = interlaced ? 1 : 0;
+		data.interlaced = interlaced;
+		seeds.Add(interlaced ? "basi-adam7.mng" : "basi-idat.mng",
+			MNGStream(Canvas(4, 4), Join({ DEFIChunk(1, true, 0, 0),
+				BASIChunk(hidden),
+				Chunk("IDAT", Compress(JoinedScanlines(data))), IENDChunk(),
+				SHOWChunk(1, 1, 0) })));
+	}
 }
 
 // A 16x16 target made by BASI (abstract, as PAST wants it), and a source
@@ -378,15 +373,6 @@ void AddMagnifySeeds(SeedList& seeds)
 		MAGNChunk(before), PatternObject(1, 4, 3, kPNGRGBA, 16) })));
 }
 
-// The raw scanlines of a pattern image.
-Bytes RawScanlines(const PNGImage& image)
-{
-	Bytes raw;
-	for (const Bytes& row : PNGScanlines(image))
-		PutBytes(raw, row);
-	return raw;
-}
-
 // A delta image of each type on an RGBA object, with a block or for the
 // whole image, each promotion, each palette delta, and the chunks that
 // drop and order the object's chunks.
@@ -399,7 +385,7 @@ void AddDeltaSeeds(SeedList& seeds)
 		uint8_t blockType = type == 2 || type == 5 ? kPNGGrey
 			: type == 3 || type == 6 ? kPNGRGB : kPNGRGBA;
 		Bytes block = Chunk("IDAT",
-			Compress(RawScanlines(PatternImage(4, 4, blockType, 8))));
+			Compress(JoinedScanlines(PatternImage(4, 4, blockType, 8))));
 		seeds.Add("dhdr-" + Number(type) + ".mng", MNGStream(Canvas(8, 8),
 			Join({ base, DHDRChunk(1, 1, type, 4, 4, 2, 2), block,
 				IENDChunk(), FRAMChunk(1, 5), SHOWChunk(1, 1, 0) })));

@@ -97,11 +97,9 @@ Bytes MAGNChunks(uint8_t method)
 // The block of DeltaBlockMNG.
 Bytes DeltaBlockChunks(uint8_t deltaType)
 {
-	Bytes raw;
-	for (const Bytes& row : PNGScanlines(PatternImage(4, 4, kPNGRGB, 8)))
-		PutBytes(raw, row);
 	return Join({ DHDRChunk(1, 1, deltaType, 4, 4, 2, 2),
-		Chunk("IDAT", Compress(raw)), IENDChunk() });
+		Chunk("IDAT", Compress(JoinedScanlines(PatternImage(4, 4, kPNGRGB,
+			8)))), IENDChunk() });
 }
 
 // An object, then a delta image that adds a block to it, one that
