@@ -9,7 +9,7 @@ MAKEFLAGS += --no-print-directory
 BUILD := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build programs run test install package bench fuzz fuzz-run clean
+.PHONY: all deps configure build programs run test install package bench fuzz fuzz-run fuzz-coverage clean
 
 all: build
 
@@ -59,9 +59,14 @@ bench: build
 # The libFuzzer targets, built by clang in a tree of their own (not
 # build/fuzz, where the main tree keeps its fuzz/ directory and its install
 # rules); `make fuzz-run FUZZ_SECONDS=1800 FUZZ_JOBS=2` then runs each of
-# them for that long, two workers each.
+# them for that long, two workers each. The image targets mutate whole
+# chunks; FUZZ_MUTATOR=bytes runs the plain byte-mutating campaign instead,
+# its corpora, findings and logs apart (build/libfuzzer/MODE/, see
+# scripts/run-fuzzers.sh). FUZZ_TARGETS names some of fuzz/targets.txt.
 FUZZ_BUILD := $(BUILD)/libfuzzer
 FUZZ_SECONDS := 60
+FUZZ_MUTATOR := chunks
+FUZZ_TARGETS :=
 
 fuzz:
 	@scripts/install-deps.sh fuzz
@@ -70,7 +75,19 @@ fuzz:
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 
 fuzz-run: fuzz
-	@FUZZ_BUILD=$(FUZZ_BUILD) scripts/run-fuzzers.sh $(FUZZ_SECONDS)
+	@FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_MUTATOR=$(FUZZ_MUTATOR) \
+		scripts/run-fuzzers.sh $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# The line coverage of libmng over the corpora of FUZZ_MUTATOR's campaign,
+# or over the inputs in FUZZ_CORPUS, built with clang's source-based
+# coverage in build/coverage (scripts/fuzz-coverage.sh); never part of
+# `make test`.
+FUZZ_CORPUS :=
+
+fuzz-coverage:
+	@scripts/install-deps.sh fuzz
+	@FUZZ_BUILD=$(FUZZ_BUILD) scripts/fuzz-coverage.sh \
+		$(or $(FUZZ_CORPUS),$(FUZZ_MUTATOR)) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf $(BUILD)

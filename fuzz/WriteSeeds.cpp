@@ -1,9 +1,11 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
-// Writes the seed inputs into two directories, images/ and settings/, below
-// the directory given, for the fuzzers to start from and the replay
-// binaries to run over; and the regression table's image inputs into a
-// third, regressions/ (NAME.mng), for the fuzzers and bench/robustness.sh.
+// Writes the seed inputs into directories below the one given, for the
+// fuzzers to start from and the replay binaries to run over: images/ and
+// settings/, the project's own seeds; structured/, the seeds that hold
+// every chunk of MNG and JNG; and regressions/, the regression table's
+// image inputs (NAME.mng), for the fuzzers and bench/robustness.sh.
 
+#include "fuzz/StructuredSeeds.h"
 #include "testing/Regressions.h"
 #include "testing/Seeds.h"
 #include "testing/Files.h"
@@ -59,5 +61,6 @@ int main(int argc, char** argv)
 	std::filesystem::path directory(argv[1]);
 	return WriteAll(directory / "images", ImageSeeds())
 		&& WriteAll(directory / "settings", SettingsSeeds())
+		&& WriteAll(directory / "structured", StructuredSeeds())
 		&& WriteAll(directory / "regressions", RegressionInputs()) ? 0 : 1;
 }

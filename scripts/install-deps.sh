@@ -25,7 +25,8 @@ packages=(
 # Optional groups, named on the command line.
 for group in "$@"; do
   case "$group" in
-    fuzz) packages+=(clang libclang-rt-14-dev) ;;  # make fuzz: libFuzzer
+    # make fuzz: libFuzzer; make fuzz-coverage: llvm-profdata and llvm-cov
+    fuzz) packages+=(clang libclang-rt-14-dev llvm-14) ;;
     *) echo "install-deps: no package group named $group" >&2; exit 2 ;;
   esac
 done

@@ -2,8 +2,6 @@
 
 #include "testing/Seeds.h"
 
-#include <initializer_list>
-
 namespace {
 
 // Samples that differ from pixel to pixel and channel to channel, so that
@@ -11,30 +9,6 @@ namespace {
 uint16_t Pattern(uint32_t x, uint32_t y, int channel)
 {
 	return (uint16_t)(x * 37 + y * 101 + channel * 59 + ((x ^ y) << 5));
-}
-
-PNGImage PatternImage(uint32_t width, uint32_t height, uint8_t colourType,
-	uint8_t bitDepth)
-{
-	PNGImage image(width, height, colourType, bitDepth);
-	image.generator = Pattern;
-	return image;
-}
-
-Bytes Uint16Bytes(std::initializer_list<uint16_t> values)
-{
-	Bytes out;
-	for (uint16_t value : values)
-		PutUint16(out, value);
-	return out;
-}
-
-Bytes Uint32Bytes(std::initializer_list<uint32_t> values)
-{
-	Bytes out;
-	for (uint32_t value : values)
-		PutUint32(out, value);
-	return out;
 }
 
 std::vector<std::array<uint8_t, 3>> GreyPalette(int entries)
@@ -47,29 +21,14 @@ std::vector<std::array<uint8_t, 3>> GreyPalette(int entries)
 	return palette;
 }
 
-// A palette image of the depth, with its PLTE and a tRNS for half of it.
-PNGImage PaletteImage(uint32_t width, uint32_t height, uint8_t bitDepth)
-{
-	PNGImage image = PatternImage(width, height, kPNGPalette, bitDepth);
-	int entries = 1 << bitDepth;
-	Bytes alpha;
-	for (int i = 0; i < entries / 2 + 1; i++)
-		alpha.push_back((uint8_t)(i * 37));
-	image.beforeIDAT = Join({ PLTEChunk(GreyPalette(entries)),
-		TRNSChunk(alpha) });
-	return image;
-}
-
 // The ancillary chunks a PNG may carry before its image data.
 Bytes AncillaryChunks()
 {
-	Bytes physical = Uint32Bytes({ 2835, 2835 });
-	physical.push_back(1);
 	Bytes time = Uint16Bytes({ 2004 });
 	time.insert(time.end(), { 12, 31, 23, 59, 60 });
 	return Join({ GAMAChunk(45455), SRGBPrimariesCHRMChunk(), SRGBChunk(0),
 		ICCPChunk("seed", ICCProfileRGB(2.2)), Chunk("sBIT", { 5, 6, 5 }),
-		BKGDChunk(Uint16Bytes({ 10, 20, 30 })), Chunk("pHYs", physical),
+		BKGDChunk(Uint16Bytes({ 10, 20, 30 })), PHYSChunk(2835, 2835, 1),
 		Chunk("tIME", time), TEXTChunk("Title", "seed"),
 		ZTXTChunk("Comment", "a compressed comment") });
 }
@@ -83,155 +42,106 @@ MNGHeader Header(uint32_t width, uint32_t height)
 	return header;
 }
 
-// FRAM with a name, a new interframe delay, a new timeout and clipping.
-Bytes FullFRAMChunk(uint8_t framingMode)
-{
-	Bytes data = { framingMode };
-	PutText(data, "frame");
-	data.insert(data.end(), { 0, 2, 2, 2, 0 });
-	PutUint32(data, 5);
-	PutUint32(data, 100);
-	data.push_back(0);
-	PutInt32(data, 0);
-	PutInt32(data, 12);
-	PutInt32(data, 0);
-	PutInt32(data, 12);
-	return Chunk("FRAM", data);
-}
-
 // The chunks of a full MNG's preamble: background, physical size,
 // requirements, exported names, priorities. (SAVE after a repeating TERM
 // makes libmng's display fail with an internal error.)
 Bytes PreambleChunks()
 {
-	Bytes background = Uint16Bytes({ 0x1000, 0x8000, 0xF000 });
-	background.push_back(0);
-	Bytes physical = Uint32Bytes({ 1000, 1000 });
-	physical.push_back(1);
-	Bytes need;
-	PutText(need, "MNG-1.0");
-	Bytes exported = Uint16Bytes({ 1 });
-	PutText(exported, "snapshot");
-	return Join({ Chunk("BACK", background), Chunk("pHYg", physical),
-		Chunk("nEED", need), Chunk("eXPI", exported),
-		Chunk("fPRI", { 0, 10 }) });
+	return Join({ BACKChunk(0x1000, 0x8000, 0xF000, 0),
+		PHYGChunk(1000, 1000, 1), NEEDChunk({ "MNG-1.0" }),
+		EXPIChunk(1, "snapshot"), FPRIChunk(0, 10) });
 }
 
 // Object 1 placed, moved, clipped and shown, then cloned, pasted,
 // discarded.
 Bytes ObjectChunks()
 {
-	Bytes move = Uint16Bytes({ 1, 1 });
-	move.push_back(1);
-	PutInt32(move, 1);
-	PutInt32(move, -1);
-
-	Bytes clip = Uint16Bytes({ 1, 1 });
-	clip.push_back(0);
-	for (int32_t edge : { 0, 10, 0, 10 })
-		PutInt32(clip, edge);
-
-	Bytes show = Uint16Bytes({ 1, 1 });
-	show.push_back(0);
-
-	Bytes clone = Uint16Bytes({ 1, 3 });
-	clone.push_back(0);
-
-	Bytes paste = Uint16Bytes({ 1 });
-	paste.push_back(0);
-	PutInt32(paste, 0);
-	PutInt32(paste, 0);
-	PutUint16(paste, 3);
-	paste.insert(paste.end(), { 0, 0, 0 });
-	PutInt32(paste, 2);
-	PutInt32(paste, 2);
-	paste.push_back(0);
-	for (int32_t edge : { 0, 8, 0, 8 })
-		PutInt32(paste, edge);
-
+	PasteSource clone;
+	clone.sourceId = 3;
+	clone.x = 2;
+	clone.y = 2;
+	clone.boundary = { 0, 8, 0, 8 };
 	return Join({ DEFIChunk(1, false, 2, 3),
-		PNGBody(PatternImage(8, 8, kPNGRGB, 8)), Chunk("MOVE", move),
-		Chunk("CLIP", clip), Chunk("SHOW", show), Chunk("CLON", clone),
-		Chunk("PAST", paste), Chunk("DISC", Uint16Bytes({ 3 })) });
+		PNGBody(PatternImage(8, 8, kPNGRGB, 8)), MOVEChunk(1, 1, 1, 1, -1),
+		CLIPChunk(1, 1, 0, { 0, 10, 0, 10 }), SHOWChunk(1, 1, 0),
+		CLONChunk(1, 3, 0), PASTChunk(1, 0, 0, 0, { clone }),
+		DISCChunk({ 3 }) });
 }
 
 // BASI makes an image from its header alone: a filled rectangle.
 Bytes BASIChunks()
 {
-	Bytes basis = Uint32Bytes({ 6, 5 });
-	basis.insert(basis.end(), { 8, 6, 0, 0, 0 });
-	PutUint16(basis, 200);
-	PutUint16(basis, 100);
-	PutUint16(basis, 50);
-	PutUint16(basis, 255);
-	basis.push_back(1);
-	return Join({ DEFIChunk(2, true, 1, 1), Chunk("BASI", basis), IENDChunk() });
+	Basis basis;
+	basis.width = 6;
+	basis.height = 5;
+	basis.red = 200;
+	basis.green = 100;
+	basis.blue = 50;
+	basis.alpha = 255;
+	return Join({ DEFIChunk(2, true, 1, 1), BASIChunk(basis), IENDChunk() });
 }
 
 // MAGN for object 1 (methods 1, factors 2), then object 1's image.
 Bytes MAGNChunks(uint8_t method)
 {
-	Bytes magnify = Uint16Bytes({ 1, 1 });
-	magnify.push_back(method);
-	for (uint16_t factor : { 2, 3, 2, 2, 3, 3 })
-		PutUint16(magnify, factor);
-	magnify.push_back(method);
-	return Join({ Chunk("MAGN", magnify), DEFIChunk(1, true, 0, 0),
+	Magnification magnification;
+	magnification.methodX = method;
+	magnification.methodY = method;
+	magnification.y = 3;
+	magnification.bottom = 3;
+	magnification.top = 3;
+	return Join({ MAGNChunk(magnification), DEFIChunk(1, true, 0, 0),
 		PNGBody(PatternImage(4, 3, kPNGRGBA, 8)) });
 }
 
 // The block of DeltaBlockMNG.
 Bytes DeltaBlockChunks(uint8_t deltaType)
 {
-	Bytes header = Uint16Bytes({ 1 });
-	header.insert(header.end(), { 1, deltaType });
-	for (uint32_t value : { 4u, 4u, 2u, 2u })
-		PutUint32(header, value);
-	Bytes raw;
-	for (const Bytes& row : PNGScanlines(PatternImage(4, 4, kPNGRGB, 8)))
-		PutBytes(raw, row);
-	return Join({ Chunk("DHDR", header), Chunk("IDAT", Compress(raw)),
-		IENDChunk() });
+	return Join({ DHDRChunk(1, 1, deltaType, 4, 4, 2, 2),
+		Chunk("IDAT", Compress(JoinedScanlines(PatternImage(4, 4, kPNGRGB,
+			8)))), IENDChunk() });
 }
 
 // An object, then a delta image that adds a block to it, one that
 // promotes it, and one that drops and keeps chunks by name and keyword.
 Bytes DeltaChunks()
 {
-	Bytes drop;
-	PutText(drop, "tEXt");
-	Bytes byKeyword;
-	PutText(byKeyword, "tEXt");
-	byKeyword.push_back(0);
-	PutText(byKeyword, "Title");
-
 	return Join({ DEFIChunk(1, true, 0, 0),
 		PNGBody(PatternImage(8, 8, kPNGRGB, 8)), DeltaBlockChunks(1),
-		DHDRChunk(1, 1, 7), Chunk("PROM", { 6, 8, 0 }), IENDChunk(),
-		DHDRChunk(1, 1, 7), Chunk("DROP", drop), Chunk("DBYK", byKeyword),
-		IENDChunk() });
+		DHDRChunk(1, 1, 7), PROMChunk(6, 8, 0), IENDChunk(),
+		DHDRChunk(1, 1, 7), DROPChunk({ "tEXt" }),
+		DBYKChunk("tEXt", 0, { "Title" }), IENDChunk() });
 }
 
 // A palette object, then a delta that replaces two of its entries.
 Bytes PaletteDeltaChunks()
 {
-	Bytes change = { 0, 0, 1, 255, 0, 0, 0, 255, 0 };
+	PaletteRange change;
+	change.first = 0;
+	change.last = 1;
+	change.entries = { 255, 0, 0, 0, 255, 0 };
 	return Join({ DEFIChunk(1, true, 0, 0), PNGBody(PaletteImage(5, 5, 2)),
-		DHDRChunk(1, 1, 7), Chunk("PPLT", change), IENDChunk() });
+		DHDRChunk(1, 1, 7), PPLTChunk(0, { change }), IENDChunk() });
 }
 
 // LOOP/ENDL around two frames, then a SEEK point (which needs a SAVE).
 Bytes LoopChunks()
 {
-	Bytes loop = { 0 };
-	PutUint32(loop, 3);
-	loop.push_back(0);
-	Bytes seek;
-	PutText(seek, "again");
-	return Join({ Chunk("SAVE", {}), Chunk("LOOP", loop), FRAMChunk(1, 4),
+	return Join({ SAVEChunk(), LOOPChunk(0, 3, 0), FRAMChunk(1, 4),
 		SolidPNGBody(6, 6, FrameColour(0)), FRAMChunk(1),
-		SolidPNGBody(6, 6, FrameColour(1)), Chunk("ENDL", { 0 }),
-		Chunk("SEEK", seek) });
+		SolidPNGBody(6, 6, FrameColour(1)), ENDLChunk(0),
+		SEEKChunk("again") });
+}
+
+}	// namespace
+
+
+PNGImage PatternImage(uint32_t width, uint32_t height, uint8_t colourType,
+	uint8_t bitDepth)
+{
+	PNGImage image(width, height, colourType, bitDepth);
+	image.generator = Pattern;
+	return image;
 }
 
 JNGImage PatternJNG(uint32_t width, uint32_t height, uint8_t colourType)
@@ -246,7 +156,31 @@ JNGImage PatternJNG(uint32_t width, uint32_t height, uint8_t colourType)
 	return image;
 }
 
-}	// namespace
+Bytes FullFRAMChunk(uint8_t framingMode, int32_t side)
+{
+	Framing framing;
+	framing.mode = framingMode;
+	framing.name = "frame";
+	framing.changeDelay = 2;
+	framing.delay = 5;
+	framing.changeTimeout = 2;
+	framing.timeout = 100;
+	framing.changeClipping = 2;
+	framing.clip = { 0, side, 0, side };
+	return FRAMChunk(framing);
+}
+
+PNGImage PaletteImage(uint32_t width, uint32_t height, uint8_t bitDepth)
+{
+	PNGImage image = PatternImage(width, height, kPNGPalette, bitDepth);
+	int entries = 1 << bitDepth;
+	Bytes alpha;
+	for (int i = 0; i < entries / 2 + 1; i++)
+		alpha.push_back((uint8_t)(i * 37));
+	image.beforeIDAT = Join({ PLTEChunk(GreyPalette(entries)),
+		TRNSChunk(alpha) });
+	return image;
+}
 
 
 std::vector<NamedInput> ImageSeeds()
@@ -310,7 +244,7 @@ std::vector<NamedInput> ImageSeeds()
 	add("mng-animated.mng", AnimatedMNG(8, 8, 4, 10, 100));
 	add("mng-looping.mng", LoopingMNG(8, 8, 3, 5, 100));
 	add("mng-preamble.mng", MNGStream(Header(12, 12), Join({
-		TERMChunk(3, 10, 2), PreambleChunks(), FullFRAMChunk(3),
+		TERMChunk(3, 10, 2), PreambleChunks(), FullFRAMChunk(3, 12),
 		SolidPNGBody(12, 12, FrameColour(2)) })));
 	add("mng-objects.mng", MNGStream(Header(16, 16), ObjectChunks()));
 	add("mng-basi.mng", MNGStream(Header(8, 8), BASIChunks()));

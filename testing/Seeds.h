@@ -26,6 +26,19 @@ inline void PrintTo(const NamedInput& input, std::ostream* out)
 	*out << input.name;
 }
 
+// Images whose samples differ from pixel to pixel and channel to channel,
+// so that every filter and every bit of a sample is exercised.
+PNGImage PatternImage(uint32_t width, uint32_t height, uint8_t colourType,
+	uint8_t bitDepth);
+JNGImage PatternJNG(uint32_t width, uint32_t height, uint8_t colourType);
+// A palette image of the depth, with its PLTE and a tRNS for half of it
+// in beforeIDAT.
+PNGImage PaletteImage(uint32_t width, uint32_t height, uint8_t bitDepth);
+
+// FRAM named "frame" with the framing mode and, as new defaults, a delay of
+// 5 ticks, a timeout of 100 and clipping to the square of the side.
+Bytes FullFRAMChunk(uint8_t framingMode, int32_t side);
+
 // PNG, MNG and JNG streams, for the Identify and Translate targets.
 std::vector<NamedInput> ImageSeeds();
 
