@@ -9,6 +9,8 @@
 
 #include "Reports.h"
 
+#include <Playback.h>
+
 #include <stdio.h>
 #include <unistd.h>
 
@@ -23,6 +25,8 @@ struct RunContext {
 	// Standard input and the inputs that cannot seek, read once a run.
 	TakenInputs* taken = NULL;
 	PngHint* pngHint = NULL;
+	// The bounds of every playback of the run (--max-frames).
+	PlaybackOptions playback;
 };
 
 #endif

@@ -12,6 +12,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -68,14 +69,16 @@ bool Canvas::Allocate(uint32 width, uint32 height)
 }
 
 // The smallest rectangle outside of which the two canvases of one size are
-// the same; empty when they are the same everywhere.
-PlaybackRect Difference(const Canvas& a, const Canvas& b)
+// the same, where only rows top to bottom - 1 may differ; empty when they
+// are the same everywhere.
+PlaybackRect Difference(const Canvas& a, const Canvas& b, uint32 top,
+	uint32 bottom)
 {
 	PlaybackRect changed;
 	changed.left = a.Width();
 	changed.top = a.Height();
 	size_t rowBytes = a.BytesPerRow();
-	for (uint32 y = 0; y < a.Height(); y++) {
+	for (uint32 y = top; y < bottom && y < a.Height(); y++) {
 		const uint8* rowA = a.Row(y);
 		const uint8* rowB = b.Row(y);
 		if (memcmp(rowA, rowB, rowBytes) == 0)
@@ -94,6 +97,13 @@ PlaybackRect Difference(const Canvas& a, const Canvas& b)
 	return changed;
 }
 
+
+// A point of the playback's virtual time: in milliseconds, as libmng
+// waits, and exactly, in ticks.
+struct Moment {
+	uint64 ms;
+	uint64 ticks;
+};
 
 // One playback: the decoder, its canvas, the copy of the frame on show and
 // the virtual clock. The decoder's callbacks come to it through the
@@ -134,15 +144,21 @@ private:
 
 			bool			_Open();
 			void			_Play();
+			bool			_GoesOn(mng_retcode result);
+			bool			_Wait();
+			uint64			_ExactWait(uint32 milliseconds) const;
 			void			_EndFirstPass(bool inLoop);
 			bool			_Observe();
 			bool			_KeepShown();
-			bool			_Yield(uint64 end);
-			void			_Finish(PlaybackEnd end, uint64 endTime);
+			bool			_Yield(const Moment& end);
+			void			_Finish(PlaybackEnd end, const Moment& at);
+			Moment			_Now() const { return { fClock, fTickClock }; }
+			void			_FollowBounds();
+			bool			_AtFrameBound() const;
 
 			ChunkGuard		fInput;
 			const FrameSink& fSink;
-			uint32			fMaxFrames;
+			uint64			fFramesAsked;	// PlaybackOptions::maxFrames
 			uint64			fMaxPlayTime;
 			EndlessLoop		fLoop;
 			mng_handle		fHandle;
@@ -153,11 +169,16 @@ private:
 			bool			fHasShown;
 			bool			fShowsLive;		// the frame on show is fLive itself
 			bool			fPainted;		// since the frame on show was taken
-			uint64			fShownStart;
+			Moment			fShownStart;
 			PlaybackRect	fShownChanged;
 
-			uint64			fClock;
+			uint64			fClock;			// ms, as libmng reads it
 			uint32			fTimer;			// the last wait asked for
+			// The clock exactly, in ticks of fTicksPerSecond: both the
+			// stream's ticks and milliseconds are whole numbers of them.
+			uint64			fTickClock;
+			uint32			fTicksPerSecond;
+			uint32			fStreamTicks;	// MHDR's, when it is 1000 or less
 			uint32			fWaits;			// waits asked for in all
 			Stop			fStop;
 
@@ -171,12 +192,16 @@ private:
 			bool			fPassEnded;
 			bool			fEndedInLoop;
 			bool			fSecondPassPainted;
-			uint64			fSecondPassStart;
+			Moment			fSecondPassStart;
 			uint8*			fScratchRow;
 
 			bool			fHasError;
-			// What the decoder holds and does; its work runs from one frame
-			// shown to the next, against kMaxPlaybackWork.
+			// The rows painted since the frame on show was taken, the only
+			// ones that can differ from it.
+			uint32			fPaintedTop;
+			uint32			fPaintedBottom;
+			// What the decoder holds and does, against the playback's
+			// bounds (Playback.h) and the process's memory ceiling.
 			DecodeAccount	fAccount;
 };
 
@@ -257,17 +282,19 @@ Player::Player(BPositionIO* source, const FrameSink& sink,
 	:
 	fInput(source),
 	fSink(sink),
-	fMaxFrames(std::max<uint32>(1,
-		std::min(options.maxFrames, kMaxPlaybackFrames))),
+	fFramesAsked(options.maxFrames),
 	fMaxPlayTime(std::min(options.maxPlayTime, kMaxPlaybackTime)),
 	fLoop(loop),
 	fHandle(MNG_NULL),
 	fHasShown(false),
 	fShowsLive(false),
 	fPainted(false),
-	fShownStart(0),
+	fShownStart{ 0, 0 },
 	fClock(0),
 	fTimer(0),
+	fTickClock(0),
+	fTicksPerSecond(1000),
+	fStreamTicks(0),
 	fWaits(0),
 	fStop(kNotStopping),
 	fTermRepeats(false),
@@ -277,10 +304,12 @@ Player::Player(BPositionIO* source, const FrameSink& sink,
 	fPassEnded(false),
 	fEndedInLoop(false),
 	fSecondPassPainted(false),
-	fSecondPassStart(0),
+	fSecondPassStart{ 0, 0 },
 	fScratchRow(NULL),
 	fHasError(false),
-	fAccount(kMaxPlaybackWork)
+	fPaintedTop(0),
+	fPaintedBottom(0),
+	fAccount(kPlaybackWorkFloor)
 {
 }
 
@@ -323,6 +352,12 @@ bool Player::_Open()
 PlaybackResult Player::Run()
 {
 	_Play();
+	fResult.ticksPerSecond = fTicksPerSecond;
+	fResult.playTime = ((unsigned __int128)fResult.playTicks * 1000
+		+ fTicksPerSecond / 2) / fTicksPerSecond;
+	fResult.bytesRead = fAccount.bytesRead;
+	fResult.frameBound = fFramesAsked != 0 ? fFramesAsked
+		: PlaybackFrameBound(fAccount.bytesRead);
 	if (fEndedInLoop)
 		fResult.plays = kPlayForever;
 	else if (fTermRepeats)
@@ -344,59 +379,112 @@ void Player::_Play()
 		fResult.error = "the decoder could not be made";
 		return;
 	}
-
 	mng_retcode result = mng_readdisplay(fHandle);
-	for (;;) {
-		if (fAccount.WorkSpent() && fStop == kNotStopping)
-			fStop = kStopWork;
-		if (!fLive.IsAllocated()) {
-			if (!fHasError)
-				fResult.error = "the stream has no header";
-			return;
-		}
-		bool waiting = result == MNG_NEEDTIMERWAIT && fStop == kNotStopping;
-		if (!_Observe())
-			return;
-
-		if (fPassEnded && (fSecondPassPainted || !waiting)) {
-			_Finish(kPlaybackPassComplete,
-				fSecondPassPainted ? fSecondPassStart : fClock);
-			return;
-		}
-		if (fStop == kStopWork) {
-			_Finish(kPlaybackWorkCeiling, fClock);
-			return;
-		}
-		if (fStop == kStopNoMemory) {
-			fResult.errorCode = MNG_OUTOFMEMORY;
-			fResult.error = "no memory for a copy of the canvas";
-			_Finish(kPlaybackFault, fClock);
-			return;
-		}
-		if (!waiting) {
-			if (result != MNG_NOERROR && !fHasError) {
-				fResult.errorCode = result;
-				fResult.error = "libmng error " + std::to_string(result);
-			}
-			_Finish(result == MNG_NOERROR ? kPlaybackComplete
-				: kPlaybackFault, fClock);
-			return;
-		}
-		// Each wait had the canvas compared with the frame on show: cheap,
-		// but a stream can ask for millions of waits that show nothing new.
-		fAccount.Spend(std::max<uint64>((uint64)fLive.Width()
-			* fLive.Height() / kComparedPixelsPerWork, kMinPlaybackRowWork));
-		if (fAccount.WorkSpent()) {
-			_Finish(kPlaybackWorkCeiling, fClock);
-			return;
-		}
-		if (fClock + fTimer > fMaxPlayTime) {
-			_Finish(kPlaybackTimeCeiling, fMaxPlayTime);
-			return;
-		}
-		fClock += fTimer;
+	while (_GoesOn(result))
 		result = mng_display_resume(fHandle);
+}
+
+// After the decoder's call returned result: whether it is resumed, the
+// clock then moved on past its wait; where not, fResult is complete.
+bool Player::_GoesOn(mng_retcode result)
+{
+	if (fAccount.WorkSpent() && fStop == kNotStopping)
+		fStop = kStopWork;
+	if (!fLive.IsAllocated()) {
+		if (!fHasError)
+			fResult.error = "the stream has no header";
+		return false;
 	}
+	bool waiting = result == MNG_NEEDTIMERWAIT && fStop == kNotStopping;
+	if (!_Observe())
+		return false;
+
+	if (fPassEnded && (fSecondPassPainted || !waiting)) {
+		_Finish(kPlaybackPassComplete,
+			fSecondPassPainted ? fSecondPassStart : _Now());
+		return false;
+	}
+	if (fStop == kStopWork) {
+		_Finish(kPlaybackWorkCeiling, _Now());
+		return false;
+	}
+	if (fStop == kStopNoMemory) {
+		fResult.errorCode = MNG_OUTOFMEMORY;
+		fResult.error = "no memory for a copy of the canvas";
+		_Finish(kPlaybackFault, _Now());
+		return false;
+	}
+	if (!waiting) {
+		if (result != MNG_NOERROR && !fHasError) {
+			fResult.errorCode = result;
+			fResult.error = "libmng error " + std::to_string(result);
+		}
+		_Finish(result == MNG_NOERROR ? kPlaybackComplete : kPlaybackFault,
+			_Now());
+		return false;
+	}
+	return _Wait();
+}
+
+// Lets the decoder's wait pass: false, with fResult complete, where that
+// passes a bound. A stream can ask for millions of waits that show
+// nothing new: each costs work.
+bool Player::_Wait()
+{
+	fAccount.Spend(kPlaybackWaitWork);
+	if (fAccount.WorkSpent()) {
+		_Finish(kPlaybackWorkCeiling, _Now());
+		return false;
+	}
+	uint64 ticks = _ExactWait(fTimer);
+	if (fClock + fTimer > fMaxPlayTime) {
+		uint64 left = fMaxPlayTime - fClock;
+		_Finish(kPlaybackTimeCeiling, { fMaxPlayTime,
+			fTickClock + left * fTicksPerSecond / 1000 });
+		return false;
+	}
+	fClock += fTimer;
+	fTickClock += ticks;
+	return true;
+}
+
+// A wait of milliseconds in ticks of fTicksPerSecond. libmng waits
+// floor(1000 d / T) ms for a frame delay of d ticks at T ticks a second,
+// which for T up to 1000 gives d back; its other waits (its final refresh,
+// a forced wait) are milliseconds of their own. fTicksPerSecond is a
+// multiple of both.
+uint64 Player::_ExactWait(uint32 milliseconds) const
+{
+	if (fStreamTicks != 0) {
+		uint64 ticks = ((uint64)milliseconds * fStreamTicks + 999) / 1000;
+		if (ticks * 1000 / fStreamTicks == milliseconds)
+			return ticks * (fTicksPerSecond / fStreamTicks);
+	}
+	return (uint64)milliseconds * (fTicksPerSecond / 1000);
+}
+
+// The bounds of what the stream has given so far, or of what was asked.
+void Player::_FollowBounds()
+{
+	uint64 pixels = (uint64)fLive.Width() * fLive.Height();
+	uint64 work = PlaybackWorkBound(pixels, fAccount.bytesRead);
+	if (fFramesAsked != 0) {
+		uint64 frames = PlaybackFrameBound(fAccount.bytesRead);
+		if (fFramesAsked > frames) {
+			unsigned __int128 scaled = (unsigned __int128)work * fFramesAsked
+				/ frames;
+			work = scaled > UINT64_MAX ? UINT64_MAX : (uint64)scaled;
+		}
+	}
+	fAccount.workBudget = work;
+	fResult.workBound = work;
+}
+
+bool Player::_AtFrameBound() const
+{
+	uint64 bound = fFramesAsked != 0 ? fFramesAsked
+		: PlaybackFrameBound(fAccount.bytesRead);
+	return fResult.frames >= bound;
 }
 
 mng_bool Player::Read(mng_ptr buffer, mng_uint32 size, mng_uint32p bytesRead)
@@ -422,8 +510,10 @@ mng_bool Player::Read(mng_ptr buffer, mng_uint32 size, mng_uint32p bytesRead)
 	// the data, and a negative count can never match what was asked for.
 	ssize_t result = fInput.Read(buffer, size);
 	*bytesRead = (mng_uint32)result;
-	if (result > 0)
+	if (result > 0) {
 		fAccount.CountRead((uint64)result);
+		_FollowBounds();
+	}
 	if (result > 0 && fLoop.found) {
 		off_t reached = position + result;
 		if (!fLoopEntered && reached >= fLoop.bodyStart) {
@@ -472,6 +562,15 @@ mng_bool Player::TakeHeader(mng_uint32 width, mng_uint32 height)
 	fResult.width = width;
 	fResult.height = height;
 	fResult.peakCanvases = 1;
+	// libmng waits whole milliseconds of the stream's ticks: up to 1000
+	// ticks a second each wait is a whole number of ticks.
+	mng_uint32 ticks = mng_get_imagetype(fHandle) == mng_it_mng
+		? mng_get_ticks(fHandle) : 0;
+	if (ticks != 0 && ticks <= 1000) {
+		fStreamTicks = ticks;
+		fTicksPerSecond = std::lcm(ticks, 1000u);
+	}
+	_FollowBounds();
 	return MNG_TRUE;
 }
 
@@ -483,7 +582,7 @@ mng_ptr Player::CanvasLine(mng_uint32 line)
 	if (fPassEnded) {
 		if (!fSecondPassPainted) {
 			fSecondPassPainted = true;
-			fSecondPassStart = fClock;
+			fSecondPassStart = _Now();
 		}
 		return fScratchRow;
 	}
@@ -494,6 +593,10 @@ mng_ptr Player::CanvasLine(mng_uint32 line)
 			fStop = kStopNoMemory;
 		return fScratchRow;
 	}
+	if (!fPainted || line < fPaintedTop)
+		fPaintedTop = line;
+	if (!fPainted || line >= fPaintedBottom)
+		fPaintedBottom = line + 1;
 	fPainted = true;
 	return fLive.Row(line);
 }
@@ -562,12 +665,14 @@ bool Player::_Observe()
 		if (!fPainted)
 			return true;
 		fPainted = false;
-		changed = Difference(fShown, fLive);
+		changed = Difference(fShown, fLive, fPaintedTop, fPaintedBottom);
+		fAccount.Spend((uint64)(fPaintedBottom - fPaintedTop) * fLive.Width()
+			/ kComparedPixelsPerWork);
 		if (changed.IsEmpty())
 			return true;
-		if (!_Yield(fClock))
+		if (!_Yield(_Now()))
 			return false;
-		if (fResult.frames == fMaxFrames) {
+		if (_AtFrameBound()) {
 			fResult.end = kPlaybackFrameCeiling;
 			return false;
 		}
@@ -579,8 +684,7 @@ bool Player::_Observe()
 	// (_KeepShown): the last frame, and a still, need no copy.
 	fHasShown = true;
 	fShowsLive = true;
-	fAccount.work = 0;
-	fShownStart = fClock;
+	fShownStart = _Now();
 	fShownChanged = changed;
 	return true;
 }
@@ -605,9 +709,10 @@ bool Player::_KeepShown()
 	return true;
 }
 
-// Hands the frame on show to the sink, shown until end. False when the
-// sink stops the playback; fResult then says so.
-bool Player::_Yield(uint64 end)
+// Hands the frame on show to the sink, shown until end, and counts the
+// sink's pass over it as work. False when the sink stops the playback;
+// fResult then says so.
+bool Player::_Yield(const Moment& end)
 {
 	const Canvas& shown = fShowsLive ? fLive : fShown;
 	Frame frame;
@@ -616,12 +721,15 @@ bool Player::_Yield(uint64 end)
 	frame.height = shown.Height();
 	frame.bytesPerRow = (uint32)shown.BytesPerRow();
 	frame.bits = shown.Bits();
-	frame.start = fShownStart;
-	frame.duration = (uint32)(end - fShownStart);
+	frame.start = fShownStart.ms;
+	frame.duration = (uint32)(end.ms - fShownStart.ms);
+	frame.ticks = end.ticks - fShownStart.ticks;
+	frame.ticksPerSecond = fTicksPerSecond;
 	frame.changed = fShownChanged;
 	fHasShown = false;
 	fResult.frames++;
-	fResult.playTime += frame.duration;
+	fResult.playTicks += frame.ticks;
+	fAccount.Spend((uint64)frame.width * frame.height);
 	if (!fSink(frame)) {
 		fResult.end = kPlaybackStopped;
 		return false;
@@ -630,16 +738,29 @@ bool Player::_Yield(uint64 end)
 }
 
 // Ends the playback: the frame on show, if any, is yielded as the last,
-// shown until endTime.
-void Player::_Finish(PlaybackEnd end, uint64 endTime)
+// shown until at.
+void Player::_Finish(PlaybackEnd end, const Moment& at)
 {
 	if (fHasShown)
-		_Yield(endTime);
+		_Yield(at);
 	fResult.end = end;
 }
 
 }	// namespace
 
+
+uint64 PlaybackFrameBound(uint64 inputBytes)
+{
+	return kPlaybackFrameFloor + inputBytes / kInputBytesPerFrame;
+}
+
+uint64 PlaybackWorkBound(uint64 canvasPixels, uint64 inputBytes)
+{
+	unsigned __int128 work = (unsigned __int128)kPlaybackWorkFloor
+		+ (unsigned __int128)kPlaybackWorkPerPixel * canvasPixels
+		+ (unsigned __int128)kPlaybackWorkPerInputByte * inputBytes;
+	return work > UINT64_MAX ? UINT64_MAX : (uint64)work;
+}
 
 PlaybackResult Play(BPositionIO* source, const FrameSink& sink,
 	const PlaybackOptions& options)

@@ -25,8 +25,8 @@
 //   or endless, whose pass ends at MEND; or a LOOP with an endless count,
 //   whose pass ends at its ENDL): the frames of that pass, the last one
 //   lasting until the second pass would show its first;
-// - at a ceiling: kMaxPlaybackFrames frames, kMaxPlaybackTime of virtual
-//   time, or kMaxPlaybackWork of decoder work without a new frame;
+// - at a bound: the frames it may yield, the work it may do and the play
+//   time it may cover (below);
 // - at a decoder fault: the frames shown before it are kept, and the canvas
 //   as the fault left it is one more frame when it differs from the last;
 // - when the sink asks to.
@@ -36,34 +36,45 @@
 #include <functional>
 #include <string>
 
-// The most frames a playback yields.
-const uint32 kMaxPlaybackFrames = 10000;
+// The bounds of a playback, in units that follow its input: a recording's
+// frames bring their data, a loop replays what it read once. So a two-hour
+// capture of 432,000 frames plays whole, and a small file that loops a
+// large canvas stops within seconds.
+//
+// Frames: kPlaybackFrameFloor, and one more for every kInputBytesPerFrame
+// bytes read (the smallest delta image of a frame takes more).
+const uint32 kPlaybackFrameFloor = 10000;
+const uint64 kInputBytesPerFrame = 8;
+//
+// Work, in pixels, over the whole playback: the canvas rows the decoder is
+// handed, each counting as at least kMinPlaybackRowWork; the blocks it
+// allocates, a pixel for kAllocatedBytesPerWork bytes (an object magnified
+// or copied again and again out of sight paints no row); at each wait
+// kPlaybackWaitWork, and the comparison of the rows painted since with the
+// frame on show, a pixel for kComparedPixelsPerWork; and for each frame
+// yielded its canvas, which the sink goes over (an encoder, pixel by
+// pixel). The playback may do
+// kPlaybackWorkFloor, plus kPlaybackWorkPerPixel for each pixel of its
+// canvas, plus kPlaybackWorkPerInputByte for each byte read: a still of
+// libmng's largest canvas with room for a second frame, some 250,000 waits
+// on a small canvas, and what a recording's data paints. 2^28 pixels of
+// work take about a second here.
+const uint64 kPlaybackWorkFloor = 1ULL << 28;
+const uint64 kPlaybackWorkPerPixel = 4;
+const uint64 kPlaybackWorkPerInputByte = 1024;
+const uint64 kMinPlaybackRowWork = 64;
+const uint64 kPlaybackWaitWork = 1024;
+const uint64 kComparedPixelsPerWork = 8;
+const uint64 kAllocatedBytesPerWork = 8;
+
+// The frames and the work a playback may take after reading inputBytes of
+// a stream whose canvas has canvasPixels, without overflow.
+uint64 PlaybackFrameBound(uint64 inputBytes);
+uint64 PlaybackWorkBound(uint64 canvasPixels, uint64 inputBytes);
 
 // The most virtual time a playback covers, in milliseconds: 24 hours. A
 // frame still showing then is cut there.
 const uint64 kMaxPlaybackTime = 24ULL * 60 * 60 * 1000;
-
-// The most work a playback may do while it shows nothing new, from where
-// one frame is shown to where the next is: the decoder's painting, in
-// pixels of the canvas rows it is handed, each row counting as at least
-// kMinPlaybackRowWork; the blocks it allocates, one pixel of work for
-// kAllocatedBytesPerWork bytes (an object magnified or copied again and
-// again out of sight paints no row); and at each wait, the comparison of
-// the canvas with the frame on show, one pixel of work for
-// kComparedPixelsPerWork pixels of the canvas, and at least
-// kMinPlaybackRowWork. That is two and a half repaints of libmng's largest
-// canvas, 2 GB allocated, or some 2,100 waits that repaint one pixel of an
-// unchanged canvas of 1000 x 1000 pixels and 130,000 on a small one: a
-// second or so either way (1000 repaints of 1000 x 1000 pixels take about
-// 5 s here, 8,500 such waits about 1 s). A stream that paints on and on
-// without asking for time (frames without delays in a loop), or that asks
-// for short waits and shows nothing new (1 ms waits would reach the
-// play-time ceiling only after 86.4 million of them, hours on a large
-// canvas), is stopped there. No frame of the corpus comes near it.
-const uint64 kMaxPlaybackWork = 1ULL << 28;
-const uint64 kMinPlaybackRowWork = 1024;
-const uint64 kComparedPixelsPerWork = 8;
-const uint64 kAllocatedBytesPerWork = 8;
 
 // A rectangle of the canvas: columns left to right - 1, rows top to
 // bottom - 1. Empty when right <= left or bottom <= top.
@@ -94,7 +105,14 @@ struct Frame {
 	uint32 bytesPerRow;		// 4 * width
 	const uint8* bits;		// blue, green, red, alpha, row after row
 	uint64 start;			// when it is shown, in ms from the first frame
-	uint32 duration;		// how long it is shown, in ms
+	uint32 duration;		// how long it is shown, in ms as libmng waits
+	// How long it is shown exactly: ticks / ticksPerSecond seconds, where
+	// ticksPerSecond is a multiple of the stream's own rate (MHDR's ticks
+	// per second) and of 1000, since some of libmng's waits are its own
+	// milliseconds; 1000 for a PNG, a JNG and an MNG of more than 1000
+	// ticks a second, whose waits libmng gives in whole milliseconds.
+	uint64 ticks;
+	uint32 ticksPerSecond;
 	// The smallest rectangle outside of which this frame is the one before
 	// it, pixel for pixel; the whole canvas for the first frame. Never
 	// empty: frames that would not differ are one frame.
@@ -106,10 +124,11 @@ struct Frame {
 // may throw: the exception leaves Play with the decoder closed.
 typedef std::function<bool(const Frame& frame)> FrameSink;
 
-// Ceilings lower than the fixed ones, for callers that want less; a value
-// above the fixed ceiling counts as that ceiling.
+// Bounds other than the input's own. maxFrames, when not 0, is the frame
+// bound, lower or higher than the input's, and the work bound grows with
+// it in proportion; maxPlayTime above kMaxPlaybackTime counts as that.
 struct PlaybackOptions {
-	uint32 maxFrames = kMaxPlaybackFrames;
+	uint64 maxFrames = 0;
 	uint64 maxPlayTime = kMaxPlaybackTime;
 };
 
@@ -119,9 +138,9 @@ enum PlaybackEnd {
 	kPlaybackComplete,		// the stream played to its end
 	kPlaybackPassComplete,	// the first pass of a repeating animation
 	kPlaybackFault,			// the decoder failed part-way
-	kPlaybackFrameCeiling,
+	kPlaybackFrameCeiling,	// the frame bound
 	kPlaybackTimeCeiling,
-	kPlaybackWorkCeiling,
+	kPlaybackWorkCeiling,	// the work bound
 	kPlaybackStopped		// by the sink
 };
 
@@ -148,7 +167,15 @@ struct PlaybackResult {
 	PlaybackEnd end = kPlaybackRefused;
 	uint32 plays = 1;
 	uint32 frames = 0;			// yielded
-	uint64 playTime = 0;		// the frames' durations together, in ms
+	uint64 playTime = 0;		// the frames' durations together, in ms, the
+								// nearest to the exact total
+	// The exact total, in ticks of ticksPerSecond (see Frame).
+	uint64 playTicks = 0;
+	uint32 ticksPerSecond = 1000;
+	uint64 bytesRead = 0;		// of the stream
+	// The bounds as they stood where the playback ended.
+	uint64 frameBound = 0;
+	uint64 workBound = 0;
 	uint32 width = 0;			// the canvas; 0 when none was made
 	uint32 height = 0;
 	// The first problem, for kPlaybackFault and kPlaybackRefused: libmng's

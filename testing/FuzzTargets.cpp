@@ -239,6 +239,8 @@ void FuzzPlay(const uint8_t* data, size_t size)
 	BMemoryIO source(data, size);
 	uint32 frames = 0;
 	uint64 time = 0;
+	uint64 ticks = 0;
+	uint32 rate = 0;
 	uint32 width = 0;
 	uint32 height = 0;
 	std::vector<uint8_t> before;
@@ -266,11 +268,17 @@ void FuzzPlay(const uint8_t* data, size_t size)
 		FUZZ_CHECK(!frame.changed.IsEmpty());
 		frames++;
 		time += frame.duration;
+		ticks += frame.ticks;
+		rate = frame.ticksPerSecond;
 		return true;
 	});
 	FUZZ_CHECK(result.frames == frames);
-	FUZZ_CHECK(result.playTime == time);
-	FUZZ_CHECK(frames <= kMaxPlaybackFrames && time <= kMaxPlaybackTime);
+	// The exact total is the frames' own, and the milliseconds its nearest.
+	FUZZ_CHECK(result.playTicks == ticks);
+	FUZZ_CHECK(frames == 0 || result.ticksPerSecond == rate);
+	FUZZ_CHECK(result.playTime == (uint64)(((unsigned __int128)ticks * 1000
+		+ result.ticksPerSecond / 2) / result.ticksPerSecond));
+	FUZZ_CHECK(frames <= result.frameBound && time <= kMaxPlaybackTime);
 	FUZZ_CHECK(result.peakCanvases <= 2);
 	// Without memory for its copy the playback ends before its first frame.
 	FUZZ_CHECK(frames > 0 || result.end == kPlaybackRefused

@@ -30,7 +30,7 @@ std::string Recording::Inconsistencies() const
 		problems << frames.size() << " frames but the result says "
 			<< result.frames << "; ";
 	uint64 time = 0;
-	uint64 total = 0;
+	uint64 ticks = 0;
 	for (size_t i = 0; i < frames.size(); i++) {
 		const RecordedFrame& frame = frames[i];
 		const PlaybackRect& changed = frame.changed;
@@ -49,12 +49,20 @@ std::string Recording::Inconsistencies() const
 		}
 		if (i > 0 && frame.crc == frames[i - 1].crc)
 			problems << "frame " << i << " is the frame before again; ";
+		if (frame.ticksPerSecond != result.ticksPerSecond)
+			problems << "frame " << i << " counts " << frame.ticksPerSecond
+				<< " ticks a second, the result " << result.ticksPerSecond
+				<< "; ";
 		time = frame.start + frame.duration;
-		total += frame.duration;
+		ticks += frame.ticks;
 	}
-	if (total != result.playTime)
-		problems << "the durations come to " << total << ", the result says "
-			<< result.playTime << "; ";
+	// The exact durations add up, and the milliseconds are their nearest.
+	uint64 milliseconds = result.ticksPerSecond == 0 ? 0
+		: (ticks * 1000 + result.ticksPerSecond / 2) / result.ticksPerSecond;
+	if (ticks != result.playTicks || milliseconds != result.playTime)
+		problems << "the durations come to " << ticks << " ticks ("
+			<< milliseconds << " ms), the result says " << result.playTicks
+			<< " (" << result.playTime << " ms); ";
 	return problems.str();
 }
 
@@ -68,6 +76,8 @@ Recording Record(const Bytes& stream, bool keepBits,
 		RecordedFrame recorded;
 		recorded.start = frame.start;
 		recorded.duration = frame.duration;
+		recorded.ticks = frame.ticks;
+		recorded.ticksPerSecond = frame.ticksPerSecond;
 		recorded.changed = frame.changed;
 		recorded.crc = Crc32(frame.bits, size);
 		recording.lastBits.assign(frame.bits, frame.bits + size);

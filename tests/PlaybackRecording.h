@@ -15,6 +15,8 @@
 struct RecordedFrame {
 	uint64 start;
 	uint32 duration;
+	uint64 ticks;			// exactly, in ticks of ticksPerSecond
+	uint32 ticksPerSecond;
 	PlaybackRect changed;
 	uint32 crc;		// of the frame's bytes
 	Bytes bits;		// blue, green, red, alpha; empty unless kept

@@ -33,8 +33,8 @@ int CheckPlayback(const Regression& regression)
 	printf("%s; in %.2f s\n", DescribeResult(result).c_str(), seconds);
 
 	std::string problems = recording.Inconsistencies();
-	if (result.frames > kMaxPlaybackFrames)
-		problems += "past the frame ceiling; ";
+	if (result.frames > result.frameBound)
+		problems += "past the frame bound; ";
 	if (result.playTime > kMaxPlaybackTime)
 		problems += "past the play-time ceiling; ";
 	if (result.peakCanvases > 2)

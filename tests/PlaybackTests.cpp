@@ -312,9 +312,12 @@ TEST(Playback, StopsAtTheCeilings)
 			MNGStream(Header(4, 4), Join({ LOOPChunk(0, kForever - 1),
 				FrameRun(4, 4, 2, 1), ENDLChunk(0) })),
 			[](const Recording& recording) {
-				return recording.result.end == kPlaybackFrameCeiling
-					&& recording.result.frames == kMaxPlaybackFrames
-					&& recording.result.playTime == kMaxPlaybackFrames
+				const PlaybackResult& result = recording.result;
+				return result.end == kPlaybackFrameCeiling
+					&& result.frameBound
+						== PlaybackFrameBound(result.bytesRead)
+					&& result.frames == result.frameBound
+					&& result.playTime == result.frameBound
 					&& recording.Inconsistencies().empty();
 			} },
 		{ "time ceiling: two frames of 4000 s",
@@ -377,9 +380,10 @@ TEST(Playback, LowerCeilingsAndTheSinkStopItSooner)
 	ExpectSolidFrames(tenSeconds, 3, 3, { 0, 1, 2, 3 },
 		{ 3000, 3000, 3000, 1000 });
 
-	// Above the fixed ceilings counts as them.
+	// A frame bound above the input's own, and a play time above 24 hours,
+	// which counts as 24 hours.
 	PlaybackOptions more;
-	more.maxFrames = 2 * kMaxPlaybackFrames;
+	more.maxFrames = 2 * kPlaybackFrameFloor;
 	more.maxPlayTime = 2 * kMaxPlaybackTime;
 	EXPECT_EQ(Record(stream, false, more).result.end, kPlaybackComplete);
 

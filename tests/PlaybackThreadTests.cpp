@@ -29,9 +29,9 @@ PlaybackResult PlayBytes(const Bytes& stream)
 
 TEST(PlaybackThreads, EachPlaybackKeepsItsOwnWorkCeiling)
 {
-	// 40000 images of 64 x 64 without a delay: twice what the work ceiling
-	// lets through, so that a ceiling another thread cleared lets it end
-	// by itself instead. While it paints, the others play whole.
+	// 140000 images of 64 x 64 without a delay: twice what the work bound
+	// lets through, so that a bound another thread cleared lets it end by
+	// itself instead. While it paints, the others play whole.
 	MNGHeader header;
 	header.width = header.height = 64;
 	Bytes body;
@@ -39,7 +39,7 @@ TEST(PlaybackThreads, EachPlaybackKeepsItsOwnWorkCeiling)
 		PutBytes(body, FRAMChunk(1, 0));
 		PutBytes(body, SolidPNGBody(64, 64, FrameColour(i)));
 	}
-	Bytes timeless = MNGStream(header, Join({ LOOPChunk(0, 20000), body,
+	Bytes timeless = MNGStream(header, Join({ LOOPChunk(0, 70000), body,
 		ENDLChunk(0) }));
 	Bytes animation = AnimatedMNG(5, 4, 7, 40);
 

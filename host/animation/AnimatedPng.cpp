@@ -32,7 +32,8 @@ AnimationFrame FrameOf(const Frame& frame)
 
 
 bool WriteApng(BPositionIO* source, BDataIO* destination,
-	const PngSettings& settings, ApngOutcome* outcome)
+	const PngSettings& settings, const PlaybackOptions& bounds,
+	ApngOutcome* outcome)
 {
 	int threads = PngThreads(settings);
 
@@ -44,7 +45,7 @@ bool WriteApng(BPositionIO* source, BDataIO* destination,
 		AnimationFrame played = FrameOf(frame);
 		survey.Add(PartOf(played.canvas, played.changed), threads);
 		return true;
-	});
+	}, bounds);
 	const PlaybackResult& first = outcome->playback;
 	if (first.end == kPlaybackRefused || first.frames == 0) {
 		outcome->error = first.error.empty()
@@ -67,7 +68,7 @@ bool WriteApng(BPositionIO* source, BDataIO* destination,
 	PlaybackResult second = Play(source, [&](const Frame& frame) {
 		tooMany = frame.index >= first.frames;
 		return !tooMany && writer.Add(FrameOf(frame));
-	});
+	}, bounds);
 	if (tooMany) {
 		outcome->error = "cannot encode the frames: the second playback gave"
 			" more frames than the first";
@@ -104,7 +105,8 @@ std::string ConvertAnimation(const RunContext& run, const std::string& input,
 	}
 
 	ApngOutcome outcome;
-	if (!WriteApng(reader.Stream(), destination, settings, &outcome)) {
+	if (!WriteApng(reader.Stream(), destination, settings, run.playback,
+			&outcome)) {
 		if (outcome.writeStatus != B_OK)
 			return WriteFailure(output, outcome.writeStatus);
 		if (outcome.playback.end == kPlaybackRefused)

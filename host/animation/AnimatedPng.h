@@ -32,7 +32,8 @@ struct ApngOutcome {
 // played. False, with outcome.error, when the playback refuses the
 // stream, or zlib or the destination fails.
 bool WriteApng(BPositionIO* source, BDataIO* destination,
-	const PngSettings& settings, ApngOutcome* outcome);
+	const PngSettings& settings, const PlaybackOptions& bounds,
+	ApngOutcome* outcome);
 
 // Converts input to an animated PNG (WriteApng) at output, with the same
 // rules for the output as a still's conversion; standard output ("-", the

@@ -183,7 +183,7 @@ std::string ExportFrames(const RunContext& run, const std::string& input,
 	FrameFiles files(directory, FramesName(input), settings);
 	PlaybackResult result = Play(reader.Stream(), [&](const Frame& frame) {
 		return files.Write(frame);
-	});
+	}, run.playback);
 	if (!files.Failure().empty())
 		return files.Failure();
 	if (result.end == kPlaybackRefused) {

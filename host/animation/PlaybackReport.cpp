@@ -13,15 +13,19 @@ std::string CutShort(const PlaybackResult& result)
 		case kPlaybackFault:
 			return "the decoder failed (" + result.error + ")";
 		case kPlaybackFrameCeiling:
-			return "the playback stopped at its ceiling of "
-				+ std::to_string(kMaxPlaybackFrames) + " frames";
+			return "the playback stopped at its bound of "
+				+ std::to_string(result.frameBound) + " frames for the "
+				+ std::to_string(result.bytesRead) + " bytes it read"
+				" (--max-frames raises it)";
 		case kPlaybackTimeCeiling:
 			return "the playback stopped at its ceiling of "
 				+ std::to_string(kMaxPlaybackTime / 3600000)
 				+ " hours of play time";
 		case kPlaybackWorkCeiling:
-			return "the playback stopped: the decoder worked on without"
-				" showing a new frame";
+			return "the playback stopped at its bound of work for the "
+				+ std::to_string(result.bytesRead) + " bytes it read: the"
+				" animation shows far more than its data brings"
+				" (--max-frames raises it)";
 		default:
 			return std::string("the playback ended: ")
 				+ PlaybackEndText(result.end);
@@ -38,11 +42,13 @@ std::string Plays(uint32 plays)
 	return plays == kPlayForever ? "endless" : std::to_string(plays);
 }
 
-std::string PlaybackSummary(BPositionIO* source)
+std::string PlaybackSummary(BPositionIO* source,
+	const PlaybackOptions& bounds)
 {
 	if (source->Seek(0, SEEK_SET) != 0)
 		return "playback refused: the stream cannot be read again";
-	PlaybackResult result = Play(source, [](const Frame&) { return true; });
+	PlaybackResult result = Play(source, [](const Frame&) { return true; },
+		bounds);
 	if (result.end == kPlaybackRefused) {
 		return "playback refused"
 			+ (result.error.empty() ? "" : ": " + result.error);

@@ -25,6 +25,7 @@ std::string Plays(uint32 plays);
 // time T ms  plays endless" (or plays N), followed by "  cut short: WHY"
 // when it did not play the whole animation; "playback refused: WHY" when
 // it played nothing.
-std::string PlaybackSummary(BPositionIO* source);
+std::string PlaybackSummary(BPositionIO* source,
+	const PlaybackOptions& bounds);
 
 #endif

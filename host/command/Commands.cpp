@@ -258,6 +258,7 @@ int RunCommand(const Options& options)
 	RunContext run;
 	run.taken = &taken;
 	run.pngHint = &hint;
+	run.playback.maxFrames = options.maxFrames;
 
 	switch (options.command) {
 		case kCommandHelp:

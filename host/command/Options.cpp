@@ -63,6 +63,22 @@ bool TakeJobs(Reading* reading, const char* value, const std::string& name,
 	return true;
 }
 
+bool TakeMaxFrames(Reading* reading, const char* value,
+	const std::string& name, std::string* error)
+{
+	char* end;
+	errno = 0;
+	unsigned long long frames = strtoull(value, &end, 10);
+	if (*value < '1' || *value > '9' || *end != '\0' || errno != 0
+		|| frames > 1000000000000ULL) {
+		*error = name + " takes a number of frames from 1 to 10^12, not '"
+			+ value + "'";
+		return false;
+	}
+	reading->options.maxFrames = frames;
+	return true;
+}
+
 bool TakeQuiet(Reading* reading, const char*, const std::string&,
 	std::string*)
 {
@@ -139,6 +155,7 @@ const OptionEntry kOptions[] = {
 	{ "animate", 0, false, TakeAnimate },
 	{ "frames", 0, true, TakeFrames },
 	{ "compression", 0, true, TakeCompression },
+	{ "max-frames", 0, true, TakeMaxFrames },
 	{ "identify", 0, false, TakeCommand },
 	{ "info", 0, false, TakeCommand },
 	{ "list", 0, false, TakeCommand },

@@ -43,6 +43,7 @@ struct Options {
 	PngCompression compression = kCompressionDefault;
 	std::string outputDirectory;
 	int jobs = 0;				// 0: one per core
+	uint64 maxFrames = 0;		// 0: the playback's own bound
 	std::vector<std::string> files;
 };
 

@@ -37,7 +37,7 @@ int IdentifyFiles(const RunContext& run, const Roster& roster,
 		if (verbose) {
 			fprintf(data, "  add-on %s %s  %s", chosen->image->Name(),
 				chosen->path.c_str(),
-				PlaybackSummary(input.Stream()).c_str());
+				PlaybackSummary(input.Stream(), run.playback).c_str());
 		}
 		fputc('\n', data);
 		fflush(data);

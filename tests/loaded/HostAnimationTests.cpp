@@ -24,6 +24,7 @@
 #include <map>
 #include <sstream>
 #include <set>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -407,8 +408,8 @@ TEST(HostAnimation, AFileFailingPartWayKeepsItsFrames)
 
 TEST(HostAnimation, ManyFramesWidenEveryName)
 {
-	// 10000 frames, the playback's ceiling, need five digits: every name
-	// has them.
+	// 10001 frames, each brought by its own data, need five digits: every
+	// name has them.
 	Bytes stream = AnimatedMNG(1, 1, 10001, 1);
 	TemporaryDirectory directory;
 	ASSERT_FALSE(directory.Path().empty());
@@ -419,15 +420,12 @@ TEST(HostAnimation, ManyFramesWidenEveryName)
 		"--compression=fast", input };
 	run.timeout = std::chrono::minutes(5);
 	ProgramOutcome outcome = RunProgram(Translate(), run);
-	// Cut at the ceiling: said, and the frames written.
-	EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
-	EXPECT_NE(outcome.errors.find("ceiling of 10000 frames"),
-		std::string::npos) << outcome.errors;
+	EXPECT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
 	FramesTable table = ReadTable(directory.Child("frames/many.frames.tsv"));
 	ASSERT_TRUE(table.read);
-	ASSERT_EQ(table.files.size(), 10000u);
+	ASSERT_EQ(table.files.size(), 10001u);
 	EXPECT_EQ(table.files.front(), "many-00001.png");
-	EXPECT_EQ(table.files.back(), "many-10000.png");
+	EXPECT_EQ(table.files.back(), "many-10001.png");
 	struct stat info;
 	EXPECT_EQ(stat(directory.Child("frames/many-00001.png").c_str(), &info), 0);
 	EXPECT_NE(stat(directory.Child("frames/many-0001.png").c_str(), &info), 0);
@@ -516,6 +514,15 @@ TEST(HostAnimation, AnimatedPNGOutputsTakeEveryWayAPictureDoes)
 
 TEST(HostAnimation, IdentifyVerboseSaysWhatAPlaybackFinds)
 {
+	// Two frames of 1 ms, repeated 2^31 - 2 times.
+	MNGHeader header;
+	Bytes frames;
+	for (int i = 0; i < 2; i++) {
+		PutBytes(frames, FRAMChunk(1, 1));
+		PutBytes(frames, SolidPNGBody(1, 1, FrameColour(i)));
+	}
+	Bytes Looping = MNGStream(header, Join({ LOOPChunk(0, 0x7FFFFFFE),
+		frames, ENDLChunk(0) }));
 	TemporaryDirectory directory;
 	ASSERT_FALSE(directory.Path().empty());
 	struct IdentifyCase {
@@ -526,11 +533,13 @@ TEST(HostAnimation, IdentifyVerboseSaysWhatAPlaybackFinds)
 		{ "five", AnimatedMNG(16, 12, 5, 100), "  size 16 x 12  frames 5  time 401 ms  plays 1" },
 		{ "endless", LoopingMNG(8, 6, 4, 30),
 			"  size 8 x 6  frames 4  time 120 ms  plays endless" },
-		{ "many", AnimatedMNG(1, 1, 10001, 1), "  frames 10000  time 10000 ms"
-			"  plays 1  cut short: the playback stopped at its ceiling of 10000"
-			" frames" },
+		// A recording's frames bring their data: all of them play.
+		{ "many", AnimatedMNG(1, 1, 10001, 1),
+			"  frames 10001  time 10001 ms  plays 1" },
+		// A loop replays what it read once: it stops at the frame bound.
+		{ "looping", Looping, "" },
 	};
-	for (const IdentifyCase& test : cases) {
+	for (IdentifyCase& test : cases) {
 		SCOPED_TRACE(test.name);
 		std::string input = directory.Child(std::string(test.name) + ".mng");
 		ASSERT_TRUE(WriteFileBytes(input, test.stream));
@@ -546,6 +555,19 @@ TEST(HostAnimation, IdentifyVerboseSaysWhatAPlaybackFinds)
 		EXPECT_EQ(plain.output.find("  size "), std::string::npos);
 		EXPECT_EQ(line.compare(0, plain.output.size() - 1,
 			plain.output.substr(0, plain.output.size() - 1)), 0) << line;
+		if (test.ending.empty()) {
+			// The bound: 10000 frames, one more for every 8 bytes read.
+			std::smatch bound;
+			ASSERT_TRUE(std::regex_search(line, bound, std::regex(
+				"  frames ([0-9]+)  time ([0-9]+) ms  plays 1  cut short: the"
+				" playback stopped at its bound of ([0-9]+) frames for the"
+				" ([0-9]+) bytes it read \\(--max-frames raises it\\)$")))
+				<< line;
+			EXPECT_EQ(bound[1], bound[3]);
+			EXPECT_EQ(bound[2], bound[3]);
+			EXPECT_EQ(std::stoul(bound[3]), 10000 + std::stoul(bound[4]) / 8);
+			continue;
+		}
 		EXPECT_GE(line.size(), test.ending.size());
 		EXPECT_EQ(line.substr(line.size() - std::min(line.size(),
 			test.ending.size())), test.ending);

@@ -58,7 +58,7 @@ TEST_P(RegressionProcess, NeitherCrashesNorHangs)
 			<< arguments[0] << ": " << outcome.Describe();
 	}
 
-	// The frames written are no more than the playback's ceiling, each
+	// The frames written are no more than the playback's bound, each
 	// listed, none left half-written; the animated PNG holds no more.
 	std::string table;
 	std::vector<std::string> listed;
@@ -70,7 +70,8 @@ TEST_P(RegressionProcess, NeitherCrashesNorHangs)
 	std::istringstream listing(DirectoryListing(frames));
 	for (std::string name; listing >> name;)
 		present.push_back(name);
-	EXPECT_LE(present.size(), (size_t)kMaxPlaybackFrames + 1);
+	uint64 bound = PlaybackFrameBound(data.size());
+	EXPECT_LE(present.size(), bound + 1);
 	for (const std::string& name : present) {
 		EXPECT_TRUE(name == "input.frames.tsv" || std::find_if(listed.begin(),
 			listed.end(), [&](const std::string& line) {
@@ -81,7 +82,7 @@ TEST_P(RegressionProcess, NeitherCrashesNorHangs)
 	size_t controls = 0;
 	for (const ChunkPlace& chunk : ListChunks(written))
 		controls += chunk.type == "fcTL";
-	EXPECT_LE(controls, (size_t)kMaxPlaybackFrames);
+	EXPECT_LE(controls, bound);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RegressionProcess,
