@@ -24,7 +24,7 @@ AnimationFrame FrameOf(const Frame& frame)
 	out.changed.top = frame.changed.top;
 	out.changed.right = frame.changed.right;
 	out.changed.bottom = frame.changed.bottom;
-	out.duration = { frame.duration, 1000 };
+	out.duration = { frame.ticks, frame.ticksPerSecond };
 	return out;
 }
 

@@ -7,6 +7,7 @@
 #include "Reports.h"
 #include "io/Input.h"
 #include "io/OutputFile.h"
+#include "png/AnimationFrame.h"
 #include "png/PngWriter.h"
 #include "png/WriteAll.h"
 
@@ -16,6 +17,7 @@
 
 #include <stdio.h>
 
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -44,6 +46,19 @@ std::string TableField(const std::string& text)
 		}
 	}
 	return field;
+}
+
+// A duration as the fraction of a second it is, in lowest terms: "1/60",
+// "3", "0".
+std::string ExactSeconds(const FrameDuration& duration)
+{
+	uint64 divisor = std::gcd(duration.numerator, duration.denominator);
+	if (divisor == 0)
+		return "0";
+	uint64 numerator = duration.numerator / divisor;
+	uint64 denominator = duration.denominator / divisor;
+	return std::to_string(numerator)
+		+ (denominator == 1 ? "" : "/" + std::to_string(denominator));
 }
 
 int DigitsFor(uint32 frames)
@@ -97,7 +112,7 @@ public:
 		status_t committed = file.Commit();
 		if (committed != B_OK)
 			return _Fail(WriteFailure(path, committed));
-		fDurations.push_back(frame.duration);
+		fDurations.push_back({ frame.ticks, frame.ticksPerSecond });
 		return true;
 	}
 
@@ -123,13 +138,18 @@ public:
 	}
 
 private:
+	// The milliseconds as the frames end to the nearest one, so that
+	// they add up to the whole; then the exact duration, in seconds.
 	std::string _WriteTable(int digits)
 	{
-		std::string table = "frame\tfile\tduration_ms\n";
+		std::string table = "frame\tfile\tduration_ms\tduration_s\n";
+		DurationRounder milliseconds(1000);
 		for (uint32 number = 1; number <= Count(); number++) {
+			const FrameDuration& duration = fDurations[number - 1];
 			table += std::to_string(number) + "\t"
 				+ TableField(fName + "-" + FrameNumber(number, digits) + ".png")
-				+ "\t" + std::to_string(fDurations[number - 1]) + "\n";
+				+ "\t" + std::to_string(milliseconds.Next(duration)) + "\t"
+				+ ExactSeconds(duration) + "\n";
 		}
 		OutputFile tableFile;
 		status_t status = tableFile.Open(TablePath());
@@ -153,7 +173,7 @@ private:
 	const PngSettings& fSettings;
 	std::string fFolder;
 	std::string fPrefix;
-	std::vector<uint32> fDurations;
+	std::vector<FrameDuration> fDurations;
 	std::string fFailure;
 };
 

@@ -21,6 +21,7 @@
 #include <zlib.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <map>
 #include <sstream>
 #include <set>
@@ -51,8 +52,19 @@ struct FramesTable {
 	bool read = false;
 	std::string header;
 	std::vector<std::string> files;
-	std::vector<std::string> durations;
+	std::vector<std::string> durations;		// in milliseconds
+	std::vector<std::string> exact;			// in seconds, "N/D" or "N"
 };
+
+// An exact duration of the table, "N/D" or "N" seconds, in milliseconds.
+double ExactMilliseconds(const std::string& seconds)
+{
+	size_t slash = seconds.find('/');
+	if (slash == std::string::npos)
+		return std::stod(seconds) * 1000;
+	return std::stod(seconds.substr(0, slash)) * 1000
+		/ std::stod(seconds.substr(slash + 1));
+}
 
 FramesTable ReadTable(const std::string& path)
 {
@@ -67,12 +79,13 @@ FramesTable ReadTable(const std::string& path)
 	table.header = lines[0];
 	for (size_t i = 1; i < lines.size(); i++) {
 		std::vector<std::string> fields = Split(lines[i], '\t');
-		if (fields.size() != 3 || fields[0] != std::to_string(i)) {
+		if (fields.size() != 4 || fields[0] != std::to_string(i)) {
 			table.read = false;
 			return table;
 		}
 		table.files.push_back(fields[1]);
 		table.durations.push_back(fields[2]);
+		table.exact.push_back(fields[3]);
 	}
 	return table;
 }
@@ -159,7 +172,7 @@ std::string Compare(const std::string& framesFolder, const std::string& name,
 	FramesTable table = ReadTable(framesFolder + "/" + name + ".frames.tsv");
 	if (!table.read)
 		return "no readable table\n";
-	if (table.header != "frame\tfile\tduration_ms")
+	if (table.header != "frame\tfile\tduration_ms\tduration_s")
 		problems << "table header " << table.header << "\n";
 	if ((size_t)pillow.frames != table.files.size()) {
 		problems << pillow.frames << " frames in the animated PNG, "
@@ -167,10 +180,14 @@ std::string Compare(const std::string& framesFolder, const std::string& name,
 		return problems.str();
 	}
 	for (size_t i = 0; i < table.files.size(); i++) {
-		if (pillow.durations[i] != table.durations[i]) {
+		// The animated PNG holds the exact fraction; Pillow reads it as
+		// milliseconds, to six digits.
+		double exact = ExactMilliseconds(table.exact[i]);
+		if (std::fabs(std::stod(pillow.durations[i]) - exact)
+				> std::max(1e-3, exact * 1e-5)) {
 			problems << "frame " << i + 1 << " lasts " << pillow.durations[i]
-				<< " ms in the animated PNG, " << table.durations[i]
-				<< " ms in the table\n";
+				<< " ms in the animated PNG, " << table.exact[i]
+				<< " s in the table\n";
 		}
 		RGBAImage frame;
 		std::string message;
@@ -429,6 +446,62 @@ TEST(HostAnimation, ManyFramesWidenEveryName)
 	struct stat info;
 	EXPECT_EQ(stat(directory.Child("frames/many-00001.png").c_str(), &info), 0);
 	EXPECT_NE(stat(directory.Child("frames/many-0001.png").c_str(), &info), 0);
+}
+
+// Frame times at the rates animations use: every output adds up to the
+// playback's exact total (29 ticks, and libmng's final refresh of 1 ms),
+// the animated PNG frame for frame, the table's milliseconds to the
+// nearest one of the whole.
+TEST(HostAnimation, FrameTimesAreExactAtEveryRate)
+{
+	TemporaryDirectory directory;
+	ASSERT_FALSE(directory.Path().empty());
+	for (uint32_t rate : { 1000u, 100u, 60u, 30u, 25u, 24u, 7u }) {
+		SCOPED_TRACE(testing::Message() << rate << " ticks a second");
+		std::string name = "rate" + std::to_string(rate);
+		std::string input = directory.Child(name + ".mng");
+		ASSERT_TRUE(WriteFileBytes(input, AnimatedMNG(2, 2, 30, 1, rate)));
+		// 29 / rate + 1 / 1000 seconds, over a common denominator.
+		const uint64_t total = 29 * 1000 + rate;
+		const uint64_t per = (uint64_t)rate * 1000;
+
+		ASSERT_TRUE(RunProgram(Translate(), { "--frames",
+			directory.Child("frames"), input }).ExitedWith(0));
+		FramesTable table = ReadTable(directory.Child("frames/" + name
+			+ ".frames.tsv"));
+		ASSERT_TRUE(table.read);
+		ASSERT_EQ(table.files.size(), 30u);
+		uint64_t milliseconds = 0;
+		long double seconds = 0;
+		for (size_t i = 0; i < table.files.size(); i++) {
+			milliseconds += std::stoul(table.durations[i]);
+			seconds += ExactMilliseconds(table.exact[i]) / 1000;
+		}
+		EXPECT_EQ(milliseconds, (total * 1000 + per / 2) / per);
+		EXPECT_NEAR((double)seconds, (double)total / per, 1e-9);
+		EXPECT_EQ(table.exact.front(), rate == 1000 ? "1/1000"
+			: "1/" + std::to_string(rate));
+
+		std::string apng = directory.Child(name + ".png");
+		ASSERT_TRUE(RunProgram(Translate(), { "--animate", input, apng })
+			.ExitedWith(0));
+		long double fractions = 0;
+		Bytes written = ReadFileBytes(apng);
+		for (const ChunkPlace& chunk : ListChunks(written)) {
+			if (chunk.type != "fcTL")
+				continue;
+			const uint8_t* delay = written.data() + chunk.dataOffset + 20;
+			fractions += (long double)(delay[0] << 8 | delay[1])
+				/ (delay[2] << 8 | delay[3]);
+		}
+		EXPECT_NEAR((double)fractions, (double)total / per, 1e-9);
+
+		ProgramOutcome identified = RunProgram(Translate(),
+			{ "--identify", "-v", input });
+		EXPECT_NE(identified.output.find("  time "
+			+ std::to_string((total * 1000 + per / 2) / per) + " ms"),
+			std::string::npos) << identified.output;
+	}
 }
 
 // A name may hold what the table's fields cannot: a tab, a line break, a
