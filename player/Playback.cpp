@@ -463,18 +463,17 @@ uint64 Player::_ExactWait(uint32 milliseconds) const
 	return (uint64)milliseconds * (fTicksPerSecond / 1000);
 }
 
-// The bounds of what the stream has given so far, or of what was asked.
+// The bounds of what the stream has given so far; frames asked for get
+// the work of painting and handing on that many whole canvases too.
 void Player::_FollowBounds()
 {
 	uint64 pixels = (uint64)fLive.Width() * fLive.Height();
 	uint64 work = PlaybackWorkBound(pixels, fAccount.bytesRead);
 	if (fFramesAsked != 0) {
-		uint64 frames = PlaybackFrameBound(fAccount.bytesRead);
-		if (fFramesAsked > frames) {
-			unsigned __int128 scaled = (unsigned __int128)work * fFramesAsked
-				/ frames;
-			work = scaled > UINT64_MAX ? UINT64_MAX : (uint64)scaled;
-		}
+		unsigned __int128 asked = (unsigned __int128)fFramesAsked * pixels
+			* (kYieldWorkPerPixel + 2) + kPlaybackWorkFloor;
+		if (asked > work)
+			work = asked > UINT64_MAX ? UINT64_MAX : (uint64)asked;
 	}
 	fAccount.workBudget = work;
 	fResult.workBound = work;
@@ -729,7 +728,7 @@ bool Player::_Yield(const Moment& end)
 	fHasShown = false;
 	fResult.frames++;
 	fResult.playTicks += frame.ticks;
-	fAccount.Spend((uint64)frame.width * frame.height);
+	fAccount.Spend((uint64)frame.width * frame.height * kYieldWorkPerPixel);
 	if (!fSink(frame)) {
 		fResult.end = kPlaybackStopped;
 		return false;

@@ -52,16 +52,19 @@ const uint64 kInputBytesPerFrame = 8;
 // or copied again and again out of sight paints no row); at each wait
 // kPlaybackWaitWork, and the comparison of the rows painted since with the
 // frame on show, a pixel for kComparedPixelsPerWork; and for each frame
-// yielded its canvas, which the sink goes over (an encoder, pixel by
-// pixel). The playback may do
-// kPlaybackWorkFloor, plus kPlaybackWorkPerPixel for each pixel of its
-// canvas, plus kPlaybackWorkPerInputByte for each byte read: a still of
-// libmng's largest canvas with room for a second frame, some 250,000 waits
-// on a small canvas, and what a recording's data paints. 2^28 pixels of
-// work take about a second here.
+// yielded kYieldWorkPerPixel for each pixel of its canvas: what the sink
+// does with a frame (an encoder's pass over it) costs that many times its
+// painting. The playback may do kPlaybackWorkFloor, plus
+// kPlaybackWorkPerPixel for each pixel of its canvas (two frames of it,
+// whatever its size), plus kPlaybackWorkPerInputByte for each byte read:
+// what a recording's data paints and hands on, about 100 pixels of frame
+// for each byte, where a loop replays the bytes it read once. 2^28 pixels
+// of painting take about a second here; a frame of 2^24 pixels (4096 x
+// 4096) costs about as much to encode.
 const uint64 kPlaybackWorkFloor = 1ULL << 28;
-const uint64 kPlaybackWorkPerPixel = 4;
-const uint64 kPlaybackWorkPerInputByte = 1024;
+const uint64 kPlaybackWorkPerPixel = 40;
+const uint64 kPlaybackWorkPerInputByte = 2048;
+const uint64 kYieldWorkPerPixel = 16;
 const uint64 kMinPlaybackRowWork = 64;
 const uint64 kPlaybackWaitWork = 1024;
 const uint64 kComparedPixelsPerWork = 8;
@@ -125,8 +128,9 @@ struct Frame {
 typedef std::function<bool(const Frame& frame)> FrameSink;
 
 // Bounds other than the input's own. maxFrames, when not 0, is the frame
-// bound, lower or higher than the input's, and the work bound grows with
-// it in proportion; maxPlayTime above kMaxPlaybackTime counts as that.
+// bound, lower or higher than the input's, and the work bound is at least
+// what painting and handing on that many whole canvases takes;
+// maxPlayTime above kMaxPlaybackTime counts as that.
 struct PlaybackOptions {
 	uint64 maxFrames = 0;
 	uint64 maxPlayTime = kMaxPlaybackTime;

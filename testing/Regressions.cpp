@@ -210,6 +210,21 @@ Bytes EndlessLoop(const Bytes& body)
 	return Join({ LOOPChunk(0, 0x7FFFFFFE), body, ENDLChunk(0) });
 }
 
+// A 512 x 512 tile of noise, as an image in an MNG: some 788 KB that zlib
+// cannot shrink.
+Bytes NoiseTile()
+{
+	PNGImage tile(512, 512, kPNGRGB, 8);
+	tile.generator = [](uint32_t x, uint32_t y, int channel) {
+		uint32_t hash = (x * 73856093u) ^ (y * 19349663u)
+			^ ((uint32_t)channel * 83492791u);
+		hash ^= hash >> 13;
+		hash *= 0x5bd1e995u;
+		return (uint16_t)((hash ^ (hash >> 15)) & 0xFF);
+	};
+	return PNGBody(tile);
+}
+
 // Every input a fuzzer or a report found to break something, one row each,
 // with a line on what it caught.
 const Regression kRegressions[] = {
@@ -674,6 +689,70 @@ const Regression kRegressions[] = {
 	{ "ClippedNearTheLimitBeforeSHOW", kImageTargets, [] {
 			return StoredObjectMNG(16, Join({ NearTheLimitFRAM(),
 				SHOWChunk(1) }));
+		}, NULL },
+	// What the playback's bounds were made for, each played for minutes, or
+	// holding past the memory ceiling, before them: a loop that moves one
+	// pixel on a 4000 x 4000 canvas (198 s of --frames, 1429 frames of the
+	// whole canvas written);
+	{ "LoopMovesOnePixelOnALargeCanvas", kImageTargets, [] {
+			MNGHeader header;
+			header.width = header.height = 4000;
+			return MNGStream(header, Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(1)),
+				EndlessLoop(Join({ FRAMChunk(1, 1), MOVEChunk(1, 1, 1, 0),
+					SHOWChunk(1) })) }));
+		}, NULL },
+	// a 10000 x 10000 object shown again and again (past 60 s);
+	{ "ShowsAHugeObjectAgainAndAgain", kImageTargets, [] {
+			MNGHeader header;
+			header.width = header.height = 10000;
+			return MNGStream(header, Join({ DEFIChunk(1),
+				BASIChunk(10000, 10000), IENDChunk(),
+				EndlessLoop(Join({ FRAMChunk(1, 1), SHOWChunk(1) })) }));
+		}, NULL },
+	// a 4000 x 4000 object cloned 198 times (1.5 GB, refused after 2 s);
+	{ "ClonesALargeObject", kImageTargets, [] {
+			MNGHeader header;
+			header.width = header.height = 4000;
+			Bytes body = Join({ DEFIChunk(1), BASIChunk(4000, 4000),
+				IENDChunk() });
+			for (uint16_t clone = 2; clone < 200; clone++)
+				PutBytes(body, CLONChunk(1, clone, 0));
+			return MNGStream(header, body);
+		}, NULL },
+	// a small tile pasted over every pixel of large objects (1.6 GB);
+	{ "TilesLargeObjectsWithPAST", kImageTargets, [] {
+			MNGHeader header;
+			header.width = header.height = 10000;
+			Bytes body = Join({ DEFIChunk(1), BASIChunk(16, 16), IENDChunk() });
+			PasteSource tiled;
+			tiled.orientation = 8;
+			tiled.boundary = { 0, 10000, 0, 10000 };
+			for (uint16_t target = 2; target < 6; target++) {
+				PutBytes(body, Join({ DEFIChunk(target),
+					BASIChunk(10000, 10000), IENDChunk(),
+					PASTChunk(target, 0, 0, 0,
+						std::vector<PasteSource>{ tiled }) }));
+			}
+			return MNGStream(header, body);
+		}, NULL },
+	// and a noise tile shown 8 times down a 512 x 4096 canvas, moved a
+	// pixel each frame, 10000 frames of 10 ms from 788 KB: 6.3 MB of
+	// frame written for each 80 bytes read, 63 GB in all.
+	{ "ShiftedNoiseTiles", kImageTargets, [] {
+			MNGHeader header;
+			header.width = 512;
+			header.height = 4096;
+			header.ticksPerSecond = 100;
+			Bytes body = Join({ DEFIChunk(1), NoiseTile() });
+			for (uint16_t copy = 2; copy <= 8; copy++) {
+				PutBytes(body, CLONChunk(1, copy, 1, 0, 1, 0, 0,
+					512 * (copy - 1)));
+			}
+			PutBytes(body, Join({ LOOPChunk(0, 10000), FRAMChunk(1, 1),
+				::MOVEChunk(1, 8, 1, 1, 0), ::SHOWChunk(1, 8, 0),
+				ENDLChunk(0) }));
+			return MNGStream(header, body);
 		}, NULL },
 	// A progressive JPEG keeps every coefficient of its image in libjpeg's
 	// own memory, which no budget counted: 1.57 GB for 10000 x 10000

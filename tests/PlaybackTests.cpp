@@ -579,12 +579,15 @@ TEST(Playback, FramesAreTheCanvasesLibmngShows)
 TEST(Playback, HoldsTwoCanvasesHoweverManyFrames)
 {
 	// 1200 frames of 256 x 256 replayed from two images, so that libmng's
-	// own memory stays as it is: a frame kept would add 256 KiB.
+	// own memory stays as it is: a frame kept would add 256 KiB. A loop
+	// replays what it read once: that many frames are asked for.
 	Bytes stream = MNGStream(Header(256, 256), Join({ LOOPChunk(0, 600),
 		FrameRun(256, 256, 2, 1), ENDLChunk(0) }));
 	size_t lowest = SIZE_MAX;
 	size_t highest = 0;
 	BMemoryIO input(stream.data(), stream.size());
+	PlaybackOptions many;
+	many.maxFrames = 1200;
 	PlaybackResult result = Play(&input, [&](const Frame& frame) {
 		if (frame.index >= 10) {
 			size_t inUse = HeapInUse();
@@ -592,7 +595,7 @@ TEST(Playback, HoldsTwoCanvasesHoweverManyFrames)
 			highest = std::max(highest, inUse);
 		}
 		return true;
-	});
+	}, many);
 	EXPECT_EQ(result.end, kPlaybackComplete);
 	EXPECT_EQ(result.frames, 1200u);
 	EXPECT_EQ(result.peakCanvases, 2);
@@ -607,10 +610,11 @@ TEST(Playback, HoldsTwoCanvasesHoweverManyFrames)
 	BMemoryIO smallInput(small.data(), small.size());
 	size_t before = HeapInUse();
 	size_t most = before;
+	many.maxFrames = 200;
 	result = Play(&smallInput, [&](const Frame&) {
 		most = std::max(most, HeapInUse());
 		return true;
-	});
+	}, many);
 	EXPECT_EQ(result.end, kPlaybackComplete);
 	EXPECT_EQ(result.frames, 200u);
 	EXPECT_EQ(result.peakCanvases, 2);

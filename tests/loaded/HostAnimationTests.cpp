@@ -647,6 +647,47 @@ TEST(HostAnimation, IdentifyVerboseSaysWhatAPlaybackFinds)
 	}
 }
 
+// --max-frames sets the frame bound, lower or higher than the input's own,
+// and gives the work that many frames take.
+TEST(HostAnimation, MaxFramesSetsThePlaybacksBound)
+{
+	TemporaryDirectory directory;
+	ASSERT_FALSE(directory.Path().empty());
+	// 600 passes of two frames of 256 x 256 from a few hundred bytes: a
+	// loop replays what it read once, and its own bound stops it.
+	Bytes frames;
+	for (int i = 0; i < 2; i++) {
+		PutBytes(frames, FRAMChunk(1, 1));
+		PutBytes(frames, SolidPNGBody(256, 256, FrameColour(i)));
+	}
+	MNGHeader header;
+	header.width = header.height = 256;
+	std::string input = directory.Child("spinner.mng");
+	ASSERT_TRUE(WriteFileBytes(input, MNGStream(header, Join({
+		LOOPChunk(0, 600), frames, ENDLChunk(0) }))));
+	const struct {
+		std::vector<std::string> arguments;
+		std::string ending;
+	} kCases[] = {
+		{ { "--identify", "-v", input }, "(--max-frames raises it)" },
+		{ { "--max-frames", "1200", "--identify", "-v", input },
+			"  frames 1200  time 1200 ms  plays 1" },
+		{ { "--max-frames=25", "--identify", "-v", input },
+			"  frames 25  time 25 ms  plays 1  cut short: the playback"
+			" stopped at its bound of 25 frames for the " },
+	};
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.arguments[0]);
+		ProgramOutcome outcome = RunProgram(Translate(), test.arguments);
+		ASSERT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
+		EXPECT_NE(outcome.output.find(test.ending), std::string::npos)
+			<< outcome.output;
+	}
+	EXPECT_EQ(RunProgram(Translate(), { "--max-frames", "0", "--identify",
+		input }).errors, "translate: --max-frames takes a number of frames"
+		" from 1 to 10^12, not '0'\nTry 'translate --help'.\n");
+}
+
 // Of the animations whose still is taken after they end, those the
 // add-on's Identify refuses: the host makes no still of them, though
 // Translate alone paints one.
