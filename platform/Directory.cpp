@@ -3,10 +3,57 @@
 #include <Directory.h>
 
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
+
+BDirectory::BDirectory()
+	:
+	fDescriptor(-1),
+	fStatus(B_NO_INIT)
+{
+}
+
+BDirectory::BDirectory(const char* path)
+	:
+	fDescriptor(-1),
+	fStatus(B_NO_INIT)
+{
+	SetTo(path);
+}
+
+BDirectory::~BDirectory()
+{
+	Unset();
+}
+
+status_t BDirectory::SetTo(const char* path)
+{
+	Unset();
+	if (path == NULL || path[0] == '\0')
+		return fStatus = B_BAD_VALUE;
+	fDescriptor = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fDescriptor < 0)
+		return fStatus = status_from_errno(errno);
+	return fStatus = B_OK;
+}
+
+void BDirectory::Unset()
+{
+	if (fDescriptor >= 0)
+		close(fDescriptor);
+	fDescriptor = -1;
+	fStatus = B_NO_INIT;
+}
+
+status_t BDirectory::InitCheck() const
+{
+	return fStatus;
+}
+
 
 status_t create_directory(const char* path, mode_t mode)
 {

@@ -2,6 +2,7 @@
 
 #include <Entry.h>
 
+#include <Directory.h>
 #include <StorageDefs.h>
 
 #include <errno.h>
@@ -14,6 +15,7 @@
 
 BEntry::BEntry()
 	:
+	fDirectory(AT_FDCWD),
 	fPath(NULL),
 	fStatus(B_NO_INIT)
 {
@@ -21,10 +23,20 @@ BEntry::BEntry()
 
 BEntry::BEntry(const char* path, bool traverse)
 	:
+	fDirectory(AT_FDCWD),
 	fPath(NULL),
 	fStatus(B_NO_INIT)
 {
 	SetTo(path, traverse);
+}
+
+BEntry::BEntry(const BDirectory* directory, const char* path)
+	:
+	fDirectory(AT_FDCWD),
+	fPath(NULL),
+	fStatus(B_NO_INIT)
+{
+	SetTo(directory, path);
 }
 
 BEntry::~BEntry()
@@ -52,8 +64,31 @@ status_t BEntry::SetTo(const char* path, bool traverse)
 	return fStatus = B_OK;
 }
 
+status_t BEntry::SetTo(const BDirectory* directory, const char* path)
+{
+	Unset();
+	if (directory->InitCheck() != B_OK)
+		return fStatus = directory->InitCheck();
+	if (path == NULL || path[0] == '\0')
+		return fStatus = B_BAD_VALUE;
+	if (strlen(path) >= B_PATH_NAME_LENGTH)
+		return fStatus = B_NAME_TOO_LONG;
+	fDirectory = fcntl(directory->fDescriptor, F_DUPFD_CLOEXEC, 3);
+	if (fDirectory < 0) {
+		fDirectory = AT_FDCWD;
+		return fStatus = status_from_errno(errno);
+	}
+	fPath = strdup(path);
+	if (fPath == NULL)
+		return fStatus = B_NO_MEMORY;
+	return fStatus = B_OK;
+}
+
 void BEntry::Unset()
 {
+	if (fDirectory != AT_FDCWD)
+		close(fDirectory);
+	fDirectory = AT_FDCWD;
 	free(fPath);
 	fPath = NULL;
 	fStatus = B_NO_INIT;
@@ -115,14 +150,16 @@ status_t BEntry::_GetStat(struct stat* info) const
 {
 	if (fStatus != B_OK)
 		return fStatus;
-	return lstat(fPath, info) == 0 ? B_OK : status_from_errno(errno);
+	return fstatat(fDirectory, fPath, info, AT_SYMLINK_NOFOLLOW) == 0 ? B_OK
+		: status_from_errno(errno);
 }
 
 status_t BEntry::Remove()
 {
 	if (fStatus != B_OK)
 		return fStatus;
-	return unlink(fPath) == 0 ? B_OK : status_from_errno(errno);
+	return unlinkat(fDirectory, fPath, 0) == 0 ? B_OK
+		: status_from_errno(errno);
 }
 
 status_t BEntry::Rename(const char* path, bool clobber)
@@ -135,8 +172,8 @@ status_t BEntry::Rename(const char* path, bool clobber)
 	if (newPath == NULL)
 		return B_NO_MEMORY;
 	int result = clobber
-		? rename(fPath, newPath)
-		: renameat2(AT_FDCWD, fPath, AT_FDCWD, newPath, RENAME_NOREPLACE);
+		? renameat(fDirectory, fPath, fDirectory, newPath)
+		: renameat2(fDirectory, fPath, fDirectory, newPath, RENAME_NOREPLACE);
 	if (result != 0) {
 		status_t status = status_from_errno(errno);
 		free(newPath);

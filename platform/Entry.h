@@ -21,17 +21,24 @@ struct node_ref {
 									: node < other.node; }
 };
 
-// A name in a directory, given by its path; the file it names need not
-// exist. Unless traverse is asked for, a symbolic link as the last
-// component is the entry itself: no operation follows it. With traverse,
-// the entry is the one the links lead to.
+class BDirectory;
+
+// A name in a directory, given by its path, or by a path relative to an
+// open directory; the file it names need not exist. Unless traverse is
+// asked for, a symbolic link as the last component is the entry itself: no
+// operation follows it. With traverse, the entry is the one the links lead
+// to (for a path only).
 class BEntry {
 public:
 							BEntry();
 							BEntry(const char* path, bool traverse = false);
+							BEntry(const BDirectory* directory,
+								const char* path);
 							~BEntry();
 
 			status_t		SetTo(const char* path, bool traverse = false);
+			status_t		SetTo(const BDirectory* directory,
+								const char* path);
 			void			Unset();
 	// B_OK once a path is set, whether or not anything exists there.
 			status_t		InitCheck() const;
@@ -50,8 +57,9 @@ public:
 			status_t		Remove();
 	// Moves the entry to path in one step, replacing what is there only
 	// when clobber is true (a symbolic link there is replaced, not
-	// followed). A relative path is taken from the working directory. On
-	// success the entry names path.
+	// followed). A relative path is taken from the entry's directory when
+	// it was given one, else from the working directory. On success the
+	// entry names path.
 			status_t		Rename(const char* path, bool clobber = false);
 
 private:
@@ -61,6 +69,7 @@ private:
 	// Of the entry itself.
 			status_t		_GetStat(struct stat* info) const;
 
+			int				fDirectory;		// AT_FDCWD, or its own copy
 			char*			fPath;
 			status_t		fStatus;
 };

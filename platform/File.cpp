@@ -2,6 +2,8 @@
 
 #include <File.h>
 
+#include <Directory.h>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +34,15 @@ BFile::BFile(const char* path, uint32 openMode)
 	SetTo(path, openMode);
 }
 
+BFile::BFile(const BDirectory* directory, const char* path, uint32 openMode)
+	:
+	fDescriptor(-1),
+	fMode(0),
+	fStatus(B_NO_INIT)
+{
+	SetTo(directory, path, openMode);
+}
+
 BFile::~BFile()
 {
 	Unset();
@@ -39,12 +50,27 @@ BFile::~BFile()
 
 status_t BFile::SetTo(const char* path, uint32 openMode)
 {
+	return _Open(AT_FDCWD, path, openMode);
+}
+
+status_t BFile::SetTo(const BDirectory* directory, const char* path,
+	uint32 openMode)
+{
+	if (directory->InitCheck() != B_OK) {
+		Unset();
+		return fStatus = directory->InitCheck();
+	}
+	return _Open(directory->fDescriptor, path, openMode);
+}
+
+status_t BFile::_Open(int directory, const char* path, uint32 openMode)
+{
 	Unset();
 	if (path == NULL || path[0] == '\0')
 		return fStatus = B_BAD_VALUE;
 	int descriptor;
 	do {
-		descriptor = open(path, OpenFlags(openMode), 0666);
+		descriptor = openat(directory, path, OpenFlags(openMode), 0666);
 	} while (descriptor < 0 && errno == EINTR);
 	if (descriptor < 0)
 		return fStatus = status_from_errno(errno);

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+class BDirectory;
+
 // A file opened by path. With B_CREATE_FILE | B_FAIL_IF_EXISTS the file is
 // made new, and a symbolic link at the path is never followed; with
 // O_NONBLOCK the open never waits, and IsFile() tells what was opened.
@@ -15,9 +17,14 @@ class BFile : public BPositionIO {
 public:
 							BFile();
 							BFile(const char* path, uint32 openMode);
+							BFile(const BDirectory* directory,
+								const char* path, uint32 openMode);
 	virtual					~BFile();
 
 			status_t		SetTo(const char* path, uint32 openMode);
+	// path relative to the open directory.
+			status_t		SetTo(const BDirectory* directory,
+								const char* path, uint32 openMode);
 			void			Unset();
 			status_t		InitCheck() const;
 
@@ -47,6 +54,9 @@ public:
 			status_t		SetGroup(gid_t group);
 
 private:
+			status_t		_Open(int directory, const char* path,
+								uint32 openMode);
+
 			int				fDescriptor;
 			uint32			fMode;
 			status_t		fStatus;

@@ -4,7 +4,9 @@
 
 #include "fixtures/TemporaryDirectory.h"
 
+#include <Directory.h>
 #include <Entry.h>
+#include <File.h>
 
 #include <gtest/gtest.h>
 
@@ -130,3 +132,30 @@ TEST(BEntry, RenameReplacesOnlyWhenToldAndNeverFollows)
 }
 
 }	// namespace
+
+// Names in an open directory stay in it, whatever its path names later.
+TEST(BEntry, NamesInAnOpenDirectoryFollowIt)
+{
+	TemporaryDirectory root;
+	std::string folder = root.Child("folder");
+	ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+	BDirectory directory(folder.c_str());
+	ASSERT_EQ(directory.InitCheck(), B_OK);
+	ASSERT_EQ(rename(folder.c_str(), root.Child("moved").c_str()), 0);
+
+	BFile file(&directory, "made", B_WRITE_ONLY | B_CREATE_FILE
+		| B_FAIL_IF_EXISTS);
+	ASSERT_EQ(file.InitCheck(), B_OK);
+	BEntry entry(&directory, "made");
+	EXPECT_TRUE(entry.IsFile());
+	EXPECT_EQ(entry.Rename("renamed"), B_OK);
+	EXPECT_EQ(DirectoryListing(root.Child("moved")), "renamed");
+	EXPECT_EQ(entry.Remove(), B_OK);
+	EXPECT_EQ(DirectoryListing(root.Child("moved")), "");
+
+	BDirectory missing(root.Child("nowhere").c_str());
+	EXPECT_EQ(missing.InitCheck(), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(BEntry(&missing, "made").InitCheck(), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(BFile(&missing, "made", B_READ_ONLY).InitCheck(),
+		B_ENTRY_NOT_FOUND);
+}

@@ -2,6 +2,7 @@
 
 #include "OutputFile.h"
 
+#include <Directory.h>
 #include <Entry.h>
 #include <Errors.h>
 #include <StorageDefs.h>
@@ -18,39 +19,44 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace {
 
 // As many links as the system follows in one path.
 const int kMaxLinks = 40;
 
-// The temporary files of the conversions in progress, so that an
-// interruption can take them away.
+// The temporary files of the conversions in progress, each a name in an
+// open directory, so that an interruption can take them away wherever
+// that directory has been moved meanwhile.
 class PartialFiles {
 public:
-	void Remember(const std::string& path)
+	typedef std::pair<const BDirectory*, std::string> Name;
+
+	void Remember(const Name& name)
 	{
 		std::lock_guard<std::mutex> guard(fLock);
-		fPaths.insert(path);
+		fNames.insert(name);
 	}
 
-	void Forget(const std::string& path)
+	void Forget(const Name& name)
 	{
 		std::lock_guard<std::mutex> guard(fLock);
-		fPaths.erase(path);
+		fNames.erase(name);
 	}
 
-	// Removes them all; no conversion can finish or start a file meanwhile.
+	// Removes them all; no conversion can finish or start a file meanwhile
+	// (nor let its directory go, which it does after Forget).
 	void RemoveAllAndHold()
 	{
 		fLock.lock();
-		for (const std::string& path : fPaths)
-			BEntry(path.c_str()).Remove();
+		for (const Name& name : fNames)
+			BEntry(name.first, name.second.c_str()).Remove();
 	}
 
 private:
 	std::mutex fLock;
-	std::set<std::string> fPaths;
+	std::set<Name> fNames;
 };
 
 // Static, unlike the rest of the run's state (RunContext): the signal
@@ -97,8 +103,8 @@ OutputFile::~OutputFile()
 {
 	fFile.Unset();
 	if (!fTemporary.empty()) {
-		BEntry(fTemporary.c_str()).Remove();
-		sPartialFiles.Forget(fTemporary);
+		BEntry(&fDirectory, fTemporary.c_str()).Remove();
+		sPartialFiles.Forget({ &fDirectory, fTemporary });
 	}
 }
 
@@ -155,34 +161,38 @@ status_t OutputFile::Open(const std::string& path)
 	return B_OK;
 }
 
-// A new file beside target, to be renamed over it.
+// A new file beside target, to be renamed over it: both names are taken
+// in the target's directory, opened once, so that the file is put in place
+// (or taken away) there even when the directory's path is given to
+// another meanwhile.
 status_t OutputFile::_OpenTemporary(const std::string& target)
 {
 	// Split as given, not through BPath: a relative name stays relative to
 	// the working directory.
 	size_t slash = target.rfind('/');
-	std::string directory = slash == std::string::npos ? ""
+	std::string directory = slash == std::string::npos ? "."
 		: target.substr(0, slash + 1);
 	std::string leaf = slash == std::string::npos ? target
 		: target.substr(slash + 1);
+	status_t status = fDirectory.SetTo(directory.c_str());
+	if (status != B_OK)
+		return status;
 
-	status_t status = B_ERROR;
 	thread_local std::mt19937 random(std::random_device{}());
 	for (int attempt = 0; attempt < 100; attempt++) {
-		char temporaryLeaf[B_FILE_NAME_LENGTH + 32];
-		snprintf(temporaryLeaf, sizeof(temporaryLeaf), ".%.200s.%08x.part",
+		char temporary[B_FILE_NAME_LENGTH + 32];
+		snprintf(temporary, sizeof(temporary), ".%.200s.%08x.part",
 			leaf.c_str(), (unsigned)random());
-		std::string temporary = directory + temporaryLeaf;
 		// Known before it exists, so an interruption cannot miss it.
-		sPartialFiles.Remember(temporary);
-		status = fFile.SetTo(temporary.c_str(),
+		sPartialFiles.Remember({ &fDirectory, temporary });
+		status = fFile.SetTo(&fDirectory, temporary,
 			B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS);
 		if (status == B_OK) {
 			fTemporary = temporary;
-			fTarget = target;
+			fTarget = leaf;
 			return B_OK;
 		}
-		sPartialFiles.Forget(temporary);
+		sPartialFiles.Forget({ &fDirectory, temporary });
 		if (status != B_FILE_EXISTS)
 			return status;
 	}
@@ -194,9 +204,10 @@ status_t OutputFile::Commit()
 	fFile.Unset();
 	if (fDirect)
 		return B_OK;
-	status_t status = BEntry(fTemporary.c_str()).Rename(fTarget.c_str(), true);
+	status_t status = BEntry(&fDirectory, fTemporary.c_str()).Rename(
+		fTarget.c_str(), true);
 	if (status == B_OK) {
-		sPartialFiles.Forget(fTemporary);
+		sPartialFiles.Forget({ &fDirectory, fTemporary });
 		fTemporary.clear();
 	}
 	return status;

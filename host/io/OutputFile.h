@@ -9,6 +9,7 @@
 // into directly, as cp writes into it. Symbolic links are followed: the
 // file they lead to is the one replaced, and the links stay.
 
+#include <Directory.h>
 #include <File.h>
 
 #include <string>
@@ -36,6 +37,9 @@ private:
 
 			BFile			fFile;
 			bool			fDirect = false;
+	// The target's directory, and the names in it of the file being
+	// written and of the target.
+			BDirectory		fDirectory;
 			std::string		fTemporary;
 			std::string		fTarget;
 };
