@@ -22,7 +22,8 @@ function(kaviron_add_variant suffix)
   if(ARG_WITH_HOST)
     kaviron_add_png(SUFFIX ${suffix} BE be${suffix} OPTIONS ${ARG_FLAGS})
     kaviron_add_host(SUFFIX ${suffix} BE be${suffix}
-      PLAYER kaviron_player${suffix} PNG kaviron_png${suffix}
+      DECODE kaviron_decode${suffix} PLAYER kaviron_player${suffix}
+      PNG kaviron_png${suffix}
       OPTIONS ${ARG_FLAGS})
   endif()
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -199,6 +199,9 @@ std::string ExportFrames(const RunContext& run, const std::string& input,
 	status_t status = reader.Open(input, run.taken);
 	if (status != B_OK)
 		return ReadFailure(input, status);
+	std::string tooLarge = RefuseIfTooLarge(input, &reader);
+	if (!tooLarge.empty())
+		return tooLarge;
 
 	FrameFiles files(directory, FramesName(input), settings);
 	PlaybackResult result = Play(reader.Stream(), [&](const Frame& frame) {

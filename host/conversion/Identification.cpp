@@ -16,8 +16,10 @@ int IdentifyFiles(const RunContext& run, const Roster& roster,
 	for (const std::string& path : files) {
 		Input input;
 		status_t status = input.Open(path, run.taken);
-		if (status != B_OK) {
-			fprintf(stderr, "%s\n", ReadFailure(path, status).c_str());
+		std::string refusal = status != B_OK ? ReadFailure(path, status)
+			: RefuseIfTooLarge(path, &input);
+		if (!refusal.empty()) {
+			fprintf(stderr, "%s\n", refusal.c_str());
 			result = 1;
 			continue;
 		}

@@ -2,6 +2,8 @@
 
 #include "Input.h"
 
+#include "PictureHeader.h"
+
 #include "Reports.h"
 
 #include <Entry.h>
@@ -109,6 +111,12 @@ bool SameFile(const std::string& a, const std::string& b)
 		&& first == second;
 }
 
+std::string RefuseIfTooLarge(const std::string& file, Input* input)
+{
+	std::string why = TooLargeToDecode(ReadPictureHeader(input->Stream()));
+	return why.empty() ? why : ReportLine(file, "not read: " + why);
+}
+
 std::string OpenInput(const std::string& input, const std::string& output,
 	TakenInputs* taken, Input* reader)
 {
@@ -117,5 +125,5 @@ std::string OpenInput(const std::string& input, const std::string& output,
 	status_t status = reader->Open(input, taken);
 	if (status != B_OK)
 		return ReadFailure(input, status);
-	return std::string();
+	return RefuseIfTooLarge(input, reader);
 }

@@ -53,8 +53,14 @@ private:
 // Whether the two names lead to one file.
 bool SameFile(const std::string& a, const std::string& b);
 
+// The line refusing an open input whose picture is too large for any
+// decode to hold (PictureHeader.h), before anything is decoded; empty
+// when it may be decoded.
+std::string RefuseIfTooLarge(const std::string& file, Input* input);
+
 // Opens the input of a conversion to output, unless the output would
-// replace it: empty, or the line that says why the conversion cannot go on.
+// replace it or the picture is too large: empty, or the line that says why
+// the conversion cannot go on.
 std::string OpenInput(const std::string& input, const std::string& output,
 	TakenInputs* taken, Input* reader);
 

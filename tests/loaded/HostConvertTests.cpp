@@ -506,6 +506,52 @@ TEST(HostConvert, ADamagedPNGWithTheOptionOnBringsNoHint)
 	EXPECT_EQ(DirectoryListing(files.Path()), "damaged.png");
 }
 
+// A picture no decode could hold within the memory ceiling is refused
+// before anything is decoded, its size named, by every command.
+TEST(HostConvert, APictureTooLargeToDecodeIsRefusedFirst)
+{
+	TemporaryDirectory files;
+	OptionHome option(true);
+	PNGImage deep(10000, 10000, kPNGRGBA, 16);
+	JNGImage progressive(10000, 10000, kJNGColour);
+	progressive.progressive = true;
+	const struct {
+		const char* name;
+		Bytes stream;
+		const char* why;
+	} kCases[] = {
+		// The header alone: what follows is never read.
+		{ "deep.png", Join({ PNGSignature(), IHDRChunk(deep), IENDChunk() }),
+			"not read: a picture of 10000 x 10000 pixels at 16 bits a sample"
+			" takes 1145 MiB to decode, more than the 832 MiB a decode may"
+			" hold" },
+		{ "progressive.jng", Join({ JNGSignature(), JHDRChunk(progressive),
+				IENDChunk() }),
+			"not read: a progressive JPEG of 10000 x 10000 pixels takes"
+			" 287 MiB to decode, more than the 48 MiB the JPEG library may"
+			" hold" },
+	};
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.name);
+		std::string input = files.Child(test.name);
+		WriteFile(input, test.stream);
+		for (const std::vector<std::string>& arguments : {
+				std::vector<std::string>{ "--identify", "-v", input },
+				std::vector<std::string>{ input, files.Child("out.png") },
+				std::vector<std::string>{ "--animate", input,
+					files.Child("out.png") },
+				std::vector<std::string>{ "--frames", files.Child("frames"),
+					input } }) {
+			SCOPED_TRACE(arguments.front());
+			ProgramOutcome outcome = Host(arguments, option.Variables());
+			EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
+			EXPECT_EQ(outcome.errors, "translate: " + input + ": " + test.why
+				+ "\n");
+		}
+		EXPECT_EQ(DirectoryListing(files.Child("frames")), "");
+	}
+}
+
 TEST(HostConvert, CompressionLevelsKeepThePixels)
 {
 	TemporaryDirectory files;
