@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
-# Time and peak memory of the host on hostile inputs: every image row of the
-# fuzz regression table (written by fuzz-seeds) and any files named on the
-# command line, each identified (translate --identify) and converted
-# (translate FILE out.png) by the build's host, with /usr/bin/time, the PNG
-# option on. A run is cut off after LIMIT seconds (60) and shown as
-# "killed"; a run that ends by a signal shows it. Never part of make test.
+# Time and peak memory of the host on hostile inputs and on valid ones at
+# the memory ceiling: every image row of the regression table (written by
+# fuzz-seeds), the large pictures of kaviron_make_large, and any files
+# named on the command line. Each goes through every command that decodes
+# (--identify, --identify -v, a bitmap stream, a PNG, --frames, an
+# animated PNG) of the build's host, with /usr/bin/time, the PNG option
+# on; the frames and the animated PNG also show how much was written. A run
+# is cut off after LIMIT seconds (60) and shown as "killed"; a run that ends
+# by a signal shows it; one the host refused or cut short (exit status 1)
+# is marked "*". Never part of make test.
 #
 # usage: bench/robustness.sh [FILE...]
-#   BUILD=DIR   the build whose host is measured (build); the inputs are
-#               always written by build/fuzz-seeds
+#   BUILD=DIR   the build whose host is measured (build)
 #   LIMIT=N     seconds a run may take
+#   LARGE=0     leave out the large pictures (they take a minute to make)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,33 +28,55 @@ printf '#Kaviron settings version 1.08\nhandlePNG = 1\n' \
 	>"$work/config/Kaviron_settings"
 export XDG_CONFIG_HOME="$work/config"
 
-build/fuzz-seeds "$work/seeds" >/dev/null || exit 1
-inputs=("$work"/seeds/regressions/*.mng "$@")
+"$build/fuzz-seeds" "$work/seeds" >/dev/null || exit 1
+inputs=("$work"/seeds/regressions/*.mng)
+if [ "${LARGE:-1}" != 0 ]; then
+	mkdir -p "$work/large"
+	"$build/kaviron_make_large" "$work/large" >/dev/null || exit 1
+	inputs+=("$work"/large/*)
+fi
+inputs+=("$@")
 
-# One run: "SECONDS s MB MB", with "refused" when the host said no (exit
-# status 1), or "killed", or "signal N".
+# One run: "SECONDS MB", "*" after it when the host said no or cut the
+# playback short (exit status 1), or "killed", or "signal N".
 measure()
 {
-	local report status
-	report=$(/usr/bin/time -f '%e %M' -o "$work/time" \
-		timeout -s KILL "$limit" "$@" >/dev/null 2>&1; echo $?)
-	status=${report##*$'\n'}
+	local status
+	timeout -s KILL "$limit" /usr/bin/time -f '%e %M' -o "$work/time" \
+		"$@" >/dev/null 2>&1
+	status=$?
 	if [ "$status" -eq 137 ]; then
 		echo "killed"
 	elif [ "$status" -gt 128 ]; then
 		echo "signal $((status - 128))"
 	else
-		awk -v refused="$([ "$status" -eq 1 ] && echo " refused")" \
-			'END { printf "%.2f s %d MB%s", $1, $2 / 1024, refused }' \
-			"$work/time"
+		awk -v mark="$([ "$status" -eq 1 ] && echo "*")" \
+			'END { printf "%.2f %d%s", $1, $2 / 1024, mark }' "$work/time"
 	fi
 }
 
-printf '%-36s %8s  %-22s %-22s\n' input bytes identify conversion
+# What a command wrote, in MB.
+written()
+{
+	du -sm "$@" 2>/dev/null | awk '{ total += $1 } END { printf "%d", total }'
+}
+
+echo "each column: seconds and peak MB (* refused or cut short); written MB"
+printf '%-34s %9s %-10s %-10s %-10s %-10s %-15s %-15s\n' input bytes \
+	identify '-v' bits png frames apng
 for input in "${inputs[@]}"; do
-	printf '%-36s %8s  %-22s %-22s\n' "$(basename "$input")" \
-		"$(stat -c %s "$input")" \
-		"$(measure "$build/translate" --identify "$input")" \
-		"$(measure "$build/translate" "$input" "$work/out.png")"
-	rm -f "$work/out.png"
+	t=$work/out
+	rm -rf "$t" && mkdir -p "$t"
+	identify=$(measure "$build/translate" --identify "$input")
+	verbose=$(measure "$build/translate" --identify -v "$input")
+	bits=$(measure "$build/translate" --format bits "$input" "$t/out.bits")
+	rm -f "$t/out.bits"
+	png=$(measure "$build/translate" "$input" "$t/out.png")
+	rm -f "$t/out.png"
+	frames="$(measure "$build/translate" --frames "$t/frames" "$input") $(written "$t/frames")"
+	rm -rf "$t/frames"
+	apng="$(measure "$build/translate" --animate "$input" "$t/out.apng") $(written "$t/out.apng")"
+	printf '%-34s %9s %-10s %-10s %-10s %-10s %-15s %-15s\n' \
+		"$(basename "$input")" "$(stat -c %s "$input")" "$identify" \
+		"$verbose" "$bits" "$png" "$frames" "$apng"
 done
