@@ -210,6 +210,17 @@ Bytes EndlessLoop(const Bytes& body)
 	return Join({ LOOPChunk(0, 0x7FFFFFFE), body, ENDLChunk(0) });
 }
 
+// An MNG of 8 x 8 whose first image, 4 x 4, is shown on the fly, then
+// DEFI of object 1, given no image, and the chunks.
+Bytes ObjectWithoutPixelsMNG(const Bytes& after)
+{
+	MNGHeader header;
+	header.width = 8;
+	header.height = 8;
+	return MNGStream(header, Join({ PNGBody(PNGImage(4, 4, kPNGRGBA)),
+		DEFIChunk(1), after }));
+}
+
 // Every input a fuzzer or a report found to break something, one row each,
 // with a line on what it caught.
 const Regression kRegressions[] = {
@@ -704,6 +715,18 @@ const Regression kRegressions[] = {
 				SolidPNGBody(4, 4, FrameColour(0)), Chunk("DHDR", header),
 				Chunk("JDAT", BuildJNG(JNGImage(4, 4, kJNGColour)).jpeg),
 				IENDChunk() }));
+		}, NULL },
+	// SHOW of an object DEFI made and no image filled: its layer took the
+	// size of the image before, and the display read a row of that many
+	// pixels from the object's row of none (a heap overflow; found by
+	// fuzzing; patch 0037).
+	{ "ShowAnObjectWithoutPixels", kImageTargets, [] {
+			return ObjectWithoutPixelsMNG(SHOWChunk(1));
+		}, NULL },
+	// The same shown by SHOW's mode 6, which cycles through the objects
+	// and shows the one it comes to (patch 0037).
+	{ "ShowCyclingToAnObjectWithoutPixels", kImageTargets, [] {
+			return ObjectWithoutPixelsMNG(::SHOWChunk(1, 1, 6));
 		}, NULL },
 };
 
