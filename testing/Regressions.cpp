@@ -728,6 +728,17 @@ const Regression kRegressions[] = {
 	{ "ShowCyclingToAnObjectWithoutPixels", kImageTargets, [] {
 			return ObjectWithoutPixelsMNG(::SHOWChunk(1, 1, 6));
 		}, NULL },
+	// nEED "CACHEOFF", then MAGN of an object: libmng made no playback
+	// object for the MAGN and read its fields through a null pointer
+	// (found by fuzzing; patch 0038).
+	{ "MagnifyWithCachingOff", kImageTargets, [] {
+			Magnification magnify;
+			magnify.methodX = 4;
+			magnify.methodY = 4;
+			return TinyMNG(Join({ NEEDChunk({ "CACHEOFF" }), DEFIChunk(1),
+				PNGBody(PNGImage(4, 3, kPNGRGBA)), MAGNChunk(magnify),
+				SHOWChunk(1) }));
+		}, NULL },
 };
 
 }	// namespace
