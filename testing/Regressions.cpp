@@ -739,6 +739,28 @@ const Regression kRegressions[] = {
 				PNGBody(PNGImage(4, 3, kPNGRGBA)), MAGNChunk(magnify),
 				SHOWChunk(1) }));
 		}, NULL },
+	// Two global iCCPs: the second replaced the first without freeing it
+	// (a leak; found by fuzzing; patch 0039).
+	{ "TwoGlobalProfiles", kImageTargets, [] {
+			return TinyMNG(Join({
+				ICCPChunk("Photoshop ICC profile", ICCProfileRGB(2.2)),
+				ICCPChunk("Test profile name", TextBytes("test iccp contents")),
+				SolidPNGBody(1, 1, FrameColour(0)) }));
+		}, NULL },
+	// A LOOP of three around a global iCCP and a frame: each replay of the
+	// iCCP replaced the profile read without freeing it (patch 0039).
+	{ "GlobalProfileInALoop", kImageTargets, [] {
+			return TinyMNG(Join({ LOOPChunk(0, 3),
+				ICCPChunk("loop", ICCProfileRGB(2.2)), FRAMChunk(1, 10),
+				SolidPNGBody(1, 1, FrameColour(0)), ENDLChunk(0) }));
+		}, NULL },
+	// A global iCCP before SAVE, then SEEK: the restore of what SAVE kept
+	// replaced the profile without freeing it (patch 0039).
+	{ "GlobalProfileRestored", kImageTargets, [] {
+			return TinyMNG(Join({ ICCPChunk("saved", ICCProfileRGB(2.2)),
+				SAVEChunk(), SolidPNGBody(1, 1, FrameColour(0)),
+				SEEKChunk("again"), SolidPNGBody(1, 1, FrameColour(1)) }));
+		}, NULL },
 };
 
 }	// namespace
