@@ -761,6 +761,19 @@ const Regression kRegressions[] = {
 				SAVEChunk(), SolidPNGBody(1, 1, FrameColour(0)),
 				SEEKChunk("again"), SolidPNGBody(1, 1, FrameColour(1)) }));
 		}, NULL },
+	// An image's iCCP whose profile inflates to nothing: libmng gave it a
+	// buffer of 0 bytes that nothing frees, profiles being freed by their
+	// size (a leak, from a plain PNG too; patch 0039a).
+	{ "EmptyImageProfile", kImageTargets, [] {
+			PNGImage image(1, 1, kPNGRGB, 8);
+			image.beforeIDAT = ICCPChunk("empty", {});
+			return TinyMNG(PNGBody(image));
+		}, NULL },
+	// The same as the global profile (patch 0039a).
+	{ "EmptyGlobalProfile", kImageTargets, [] {
+			return TinyMNG(Join({ ICCPChunk("empty", {}),
+				SolidPNGBody(1, 1, FrameColour(0)) }));
+		}, NULL },
 };
 
 }	// namespace
