@@ -210,6 +210,16 @@ Bytes EndlessLoop(const Bytes& body)
 	return Join({ LOOPChunk(0, 0x7FFFFFFE), body, ENDLChunk(0) });
 }
 
+// DEFI of an object that is not shown, abstract or concrete, its other
+// fields left out.
+Bytes HiddenDEFIChunk(uint16_t id, bool concrete)
+{
+	Bytes define;
+	PutUint16(define, id);
+	define.insert(define.end(), { 1, (uint8_t)(concrete ? 1 : 0) });
+	return Chunk("DEFI", define);
+}
+
 // An MNG of 8 x 8 whose first image, 4 x 4, is shown on the fly, then
 // DEFI of object 1, given no image, and the chunks.
 Bytes ObjectWithoutPixelsMNG(const Bytes& after)
@@ -600,14 +610,11 @@ const Regression kRegressions[] = {
 	// row, so the playback, counting rows and waits only as its work, went
 	// on for 41 s (hours for a larger object); what it allocates counts.
 	{ "MagnifiedOutOfSightInALoop", kImageTargets, [] {
-			Bytes hidden;
-			PutUint16(hidden, 1);
-			hidden.insert(hidden.end(), { 1, 0 });	// not shown, abstract
 			Bytes magnify = { 1 };
 			for (int i = 0; i < 6; i++)
 				PutUint16(magnify, 1);
 			magnify.push_back(1);
-			return TinyMNG(Join({ Chunk("DEFI", hidden),
+			return TinyMNG(Join({ HiddenDEFIChunk(1, false),
 				PNGBody(PNGImage(200, 200, kPNGRGBA)),
 				LOOPChunk(0, 0x7FFFFFFE), ObjectRangeChunk("MAGN", 1, 1, magnify),
 				ENDLChunk(0) }));
@@ -773,6 +780,29 @@ const Regression kRegressions[] = {
 	{ "EmptyGlobalProfile", kImageTargets, [] {
 			return TinyMNG(Join({ ICCPChunk("empty", {}),
 				SolidPNGBody(1, 1, FrameColour(0)) }));
+		}, NULL },
+	// A LOOP of 2^31 - 2 around a PAST of one hidden 300 x 300 object over
+	// another, half transparent: libmng's bound on loops without a wait
+	// counted each PAST as one object, 2^19 pastes of 90000 pixels that
+	// allocate two rows each (minutes; patch 0039b).
+	{ "PasteInALoop", kImageTargets, [] {
+			PNGImage source(300, 300, kPNGRGBA);
+			source.generator = [](uint32_t, uint32_t, int) {
+				return (uint16_t)128;
+			};
+			return TinyMNG(Join({ HiddenDEFIChunk(1, false),
+				PNGBody(PNGImage(300, 300, kPNGRGBA)),
+				HiddenDEFIChunk(2, false), PNGBody(source),
+				EndlessLoop(PASTChunk(0, 0, 0, 0, 300, 0, 300)) }));
+		}, NULL },
+	// The same around a delta image adding a block of 500 x 500 pixels to
+	// a hidden object (patch 0039b).
+	{ "DeltaImageInALoop", kImageTargets, [] {
+			PNGImage block(500, 500, kPNGRGB, 8);
+			return TinyMNG(Join({ HiddenDEFIChunk(1, true), PNGBody(block),
+				EndlessLoop(Join({ DHDRChunk(1, 1, 1, 500, 500, 0, 0),
+					Chunk("IDAT", Compress(JoinedScanlines(block))),
+					IENDChunk() })) }));
 		}, NULL },
 };
 
