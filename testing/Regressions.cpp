@@ -225,6 +225,27 @@ Bytes NoiseTile()
 	return PNGBody(tile);
 }
 
+// DEFI of an object that is not shown, abstract or concrete, its other
+// fields left out.
+Bytes HiddenDEFIChunk(uint16_t id, bool concrete)
+{
+	Bytes define;
+	PutUint16(define, id);
+	define.insert(define.end(), { 1, (uint8_t)(concrete ? 1 : 0) });
+	return Chunk("DEFI", define);
+}
+
+// An MNG of 8 x 8 whose first image, 4 x 4, is shown on the fly, then
+// DEFI of object 1, given no image, and the chunks.
+Bytes ObjectWithoutPixelsMNG(const Bytes& after)
+{
+	MNGHeader header;
+	header.width = 8;
+	header.height = 8;
+	return MNGStream(header, Join({ PNGBody(PNGImage(4, 4, kPNGRGBA)),
+		DEFIChunk(1), after }));
+}
+
 // Every input a fuzzer or a report found to break something, one row each,
 // with a line on what it caught.
 const Regression kRegressions[] = {
@@ -604,14 +625,11 @@ const Regression kRegressions[] = {
 	// row, so the playback, counting rows and waits only as its work, went
 	// on for 41 s (hours for a larger object); what it allocates counts.
 	{ "MagnifiedOutOfSightInALoop", kImageTargets, [] {
-			Bytes hidden;
-			PutUint16(hidden, 1);
-			hidden.insert(hidden.end(), { 1, 0 });	// not shown, abstract
 			Bytes magnify = { 1 };
 			for (int i = 0; i < 6; i++)
 				PutUint16(magnify, 1);
 			magnify.push_back(1);
-			return TinyMNG(Join({ Chunk("DEFI", hidden),
+			return TinyMNG(Join({ HiddenDEFIChunk(1, false),
 				PNGBody(PNGImage(200, 200, kPNGRGBA)),
 				LOOPChunk(0, 0x7FFFFFFE), ObjectRangeChunk("MAGN", 1, 1, magnify),
 				ENDLChunk(0) }));
@@ -783,6 +801,87 @@ const Regression kRegressions[] = {
 				SolidPNGBody(4, 4, FrameColour(0)), Chunk("DHDR", header),
 				Chunk("JDAT", BuildJNG(JNGImage(4, 4, kJNGColour)).jpeg),
 				IENDChunk() }));
+		}, NULL },
+	// SHOW of an object DEFI made and no image filled: its layer took the
+	// size of the image before, and the display read a row of that many
+	// pixels from the object's row of none (a heap overflow; found by
+	// fuzzing; patch 0037).
+	{ "ShowAnObjectWithoutPixels", kImageTargets, [] {
+			return ObjectWithoutPixelsMNG(SHOWChunk(1));
+		}, NULL },
+	// The same shown by SHOW's mode 6, which cycles through the objects
+	// and shows the one it comes to (patch 0037).
+	{ "ShowCyclingToAnObjectWithoutPixels", kImageTargets, [] {
+			return ObjectWithoutPixelsMNG(::SHOWChunk(1, 1, 6));
+		}, NULL },
+	// nEED "CACHEOFF", then MAGN of an object: libmng made no playback
+	// object for the MAGN and read its fields through a null pointer
+	// (found by fuzzing; patch 0038).
+	{ "MagnifyWithCachingOff", kImageTargets, [] {
+			Magnification magnify;
+			magnify.methodX = 4;
+			magnify.methodY = 4;
+			return TinyMNG(Join({ NEEDChunk({ "CACHEOFF" }), DEFIChunk(1),
+				PNGBody(PNGImage(4, 3, kPNGRGBA)), MAGNChunk(magnify),
+				SHOWChunk(1) }));
+		}, NULL },
+	// Two global iCCPs: the second replaced the first without freeing it
+	// (a leak; found by fuzzing; patch 0039).
+	{ "TwoGlobalProfiles", kImageTargets, [] {
+			return TinyMNG(Join({
+				ICCPChunk("Photoshop ICC profile", ICCProfileRGB(2.2)),
+				ICCPChunk("Test profile name", TextBytes("test iccp contents")),
+				SolidPNGBody(1, 1, FrameColour(0)) }));
+		}, NULL },
+	// A LOOP of three around a global iCCP and a frame: each replay of the
+	// iCCP replaced the profile read without freeing it (patch 0039).
+	{ "GlobalProfileInALoop", kImageTargets, [] {
+			return TinyMNG(Join({ LOOPChunk(0, 3),
+				ICCPChunk("loop", ICCProfileRGB(2.2)), FRAMChunk(1, 10),
+				SolidPNGBody(1, 1, FrameColour(0)), ENDLChunk(0) }));
+		}, NULL },
+	// A global iCCP before SAVE, then SEEK: the restore of what SAVE kept
+	// replaced the profile without freeing it (patch 0039).
+	{ "GlobalProfileRestored", kImageTargets, [] {
+			return TinyMNG(Join({ ICCPChunk("saved", ICCProfileRGB(2.2)),
+				SAVEChunk(), SolidPNGBody(1, 1, FrameColour(0)),
+				SEEKChunk("again"), SolidPNGBody(1, 1, FrameColour(1)) }));
+		}, NULL },
+	// An image's iCCP whose profile inflates to nothing: libmng gave it a
+	// buffer of 0 bytes that nothing frees, profiles being freed by their
+	// size (a leak, from a plain PNG too; patch 0039a).
+	{ "EmptyImageProfile", kImageTargets, [] {
+			PNGImage image(1, 1, kPNGRGB, 8);
+			image.beforeIDAT = ICCPChunk("empty", {});
+			return TinyMNG(PNGBody(image));
+		}, NULL },
+	// The same as the global profile (patch 0039a).
+	{ "EmptyGlobalProfile", kImageTargets, [] {
+			return TinyMNG(Join({ ICCPChunk("empty", {}),
+				SolidPNGBody(1, 1, FrameColour(0)) }));
+		}, NULL },
+	// A LOOP of 2^31 - 2 around a PAST of one hidden 300 x 300 object over
+	// another, half transparent: libmng's bound on loops without a wait
+	// counted each PAST as one object, 2^19 pastes of 90000 pixels that
+	// allocate two rows each (minutes; patch 0039b).
+	{ "PasteInALoop", kImageTargets, [] {
+			PNGImage source(300, 300, kPNGRGBA);
+			source.generator = [](uint32_t, uint32_t, int) {
+				return (uint16_t)128;
+			};
+			return TinyMNG(Join({ HiddenDEFIChunk(1, false),
+				PNGBody(PNGImage(300, 300, kPNGRGBA)),
+				HiddenDEFIChunk(2, false), PNGBody(source),
+				EndlessLoop(PASTChunk(0, 0, 0, 0, 300, 0, 300)) }));
+		}, NULL },
+	// The same around a delta image adding a block of 500 x 500 pixels to
+	// a hidden object (patch 0039b).
+	{ "DeltaImageInALoop", kImageTargets, [] {
+			PNGImage block(500, 500, kPNGRGB, 8);
+			return TinyMNG(Join({ HiddenDEFIChunk(1, true), PNGBody(block),
+				EndlessLoop(Join({ DHDRChunk(1, 1, 1, 500, 500, 0, 0),
+					Chunk("IDAT", Compress(JoinedScanlines(block))),
+					IENDChunk() })) }));
 		}, NULL },
 };
 
