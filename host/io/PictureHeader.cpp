@@ -43,6 +43,35 @@ std::string Mebibytes(uint64 bytes)
 	return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB";
 }
 
+// Whether the header is one a decoder takes at all: a size the formats
+// allow and a colour type and depth of theirs. Others are the decoder's to
+// refuse, as it always has.
+bool IsValid(const PictureHeader& header)
+{
+	if (header.width == 0 || header.height == 0 || header.width > INT32_MAX
+		|| header.height > INT32_MAX) {
+		return false;
+	}
+	if (strcmp(header.type, "JHDR") == 0) {
+		return (header.colourType == 8 || header.colourType == 10
+				|| header.colourType == 12 || header.colourType == 14)
+			&& (header.bitDepth == 8 || header.bitDepth == 12
+				|| header.bitDepth == 20);
+	}
+	uint8 depth = header.bitDepth;
+	switch (header.colourType) {
+		case 0:
+			return depth == 1 || depth == 2 || depth == 4 || depth == 8
+				|| depth == 16;
+		case 3:
+			return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+		case 2: case 4: case 6:
+			return depth == 8 || depth == 16;
+		default:
+			return false;
+	}
+}
+
 }	// namespace
 
 
@@ -73,7 +102,7 @@ PictureHeader ReadPictureHeader(BPositionIO* input)
 
 std::string TooLargeToDecode(const PictureHeader& header)
 {
-	if (!header.read || strcmp(header.type, "MHDR") == 0)
+	if (!header.read || strcmp(header.type, "MHDR") == 0 || !IsValid(header))
 		return "";
 	uint64 pixels = (uint64)header.width * header.height;
 	// The canvas, and the image libmng keeps beside it.
