@@ -52,19 +52,20 @@ const uint64 kInputBytesPerFrame = 8;
 // or copied again and again out of sight paints no row); at each wait
 // kPlaybackWaitWork, and the comparison of the rows painted since with the
 // frame on show, a pixel for kComparedPixelsPerWork; and for each frame
-// yielded kYieldWorkPerPixel for each pixel of its canvas: what the sink
-// does with a frame (an encoder's pass over it) costs that many times its
-// painting. The playback may do kPlaybackWorkFloor, plus
-// kPlaybackWorkPerPixel for each pixel of its canvas (two frames of it,
-// whatever its size), plus kPlaybackWorkPerInputByte for each byte read:
-// what a recording's data paints and hands on, about 100 pixels of frame
-// for each byte, where a loop replays the bytes it read once. 2^28 pixels
-// of painting take about a second here; a frame of 2^24 pixels (4096 x
-// 4096) costs about as much to encode.
+// yielded kYieldWorkPerPixel for each pixel of its canvas: the sink's pass
+// over it. The playback may do kPlaybackWorkFloor, plus
+// kPlaybackWorkPerPixel for each pixel of its canvas (a dozen frames of
+// it, whatever its size), plus kPlaybackWorkPerInputByte for each byte
+// read: what a recording's data paints and hands on, where a loop replays
+// the bytes it read once. That is 2^28 pixels, some 80 million of frames,
+// for a small file: the corpus's compact animations (452 frames of 640 x
+// 100 from 7 KB, scrolling) play whole, and what would be written of such
+// a file is bounded by the host's --max-output. 2^28 pixels of painting
+// take about a second here.
 const uint64 kPlaybackWorkFloor = 1ULL << 28;
 const uint64 kPlaybackWorkPerPixel = 40;
 const uint64 kPlaybackWorkPerInputByte = 2048;
-const uint64 kYieldWorkPerPixel = 16;
+const uint64 kYieldWorkPerPixel = 2;
 const uint64 kMinPlaybackRowWork = 64;
 const uint64 kPlaybackWaitWork = 1024;
 const uint64 kComparedPixelsPerWork = 8;

@@ -70,6 +70,14 @@ int CheckPlayback(const std::string& name)
 	std::string problems = recording.Inconsistencies();
 	if (result.end == kPlaybackRefused)
 		problems += "refused; ";
+	// The bounds are for what replays far more than its data brings: no
+	// real file comes near them.
+	if (result.end == kPlaybackFrameCeiling
+		|| result.end == kPlaybackWorkCeiling
+		|| result.end == kPlaybackTimeCeiling) {
+		problems += std::string("stopped at the ")
+			+ PlaybackEndText(result.end) + "; ";
+	}
 	std::string bare = CompareWithBareDecoder(stream, recording);
 	if (!bare.empty())
 		problems += bare + "; ";
