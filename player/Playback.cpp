@@ -98,6 +98,15 @@ PlaybackRect Difference(const Canvas& a, const Canvas& b, uint32 top,
 }
 
 
+// Whether every byte of the canvas is still the zero it began as.
+bool IsBlank(const Canvas& canvas)
+{
+	const uint8* bits = canvas.Bits();
+	size_t length = canvas.BytesPerRow() * canvas.Height();
+	return length == 0 || (bits[0] == 0
+		&& memcmp(bits, bits + 1, length - 1) == 0);
+}
+
 // A point of the playback's virtual time: in milliseconds, as libmng
 // waits, and exactly, in ticks.
 struct Moment {
@@ -169,7 +178,7 @@ private:
 			bool			fHasShown;
 			bool			fShowsLive;		// the frame on show is fLive itself
 			bool			fPainted;		// since the frame on show was taken
-			Moment			fShownStart;
+			bool			fEverPainted;			Moment			fShownStart;
 			PlaybackRect	fShownChanged;
 
 			uint64			fClock;			// ms, as libmng reads it
@@ -289,6 +298,7 @@ Player::Player(BPositionIO* source, const FrameSink& sink,
 	fHasShown(false),
 	fShowsLive(false),
 	fPainted(false),
+	fEverPainted(false),
 	fShownStart{ 0, 0 },
 	fClock(0),
 	fTimer(0),
@@ -363,6 +373,17 @@ PlaybackResult Player::Run()
 	else if (fTermRepeats)
 		fResult.plays = fTermIterations >= kEndlessLoopCount ? kPlayForever
 			: std::max<uint32>(fTermIterations, 1);
+	// What yields no frame plays nothing.
+	if (fResult.frames == 0 && fResult.end != kPlaybackRefused) {
+		if (fResult.end == kPlaybackComplete
+			|| fResult.end == kPlaybackPassComplete) {
+			fResult.error = "the stream paints no picture";
+		} else if (fResult.end != kPlaybackFault || fResult.error.empty()) {
+			fResult.error = std::string("the stream paints no picture before"
+				" the playback's ") + PlaybackEndText(fResult.end);
+		}
+		fResult.end = kPlaybackRefused;
+	}
 	if (fResult.end != kPlaybackFault && fResult.end != kPlaybackRefused) {
 		fResult.errorCode = 0;
 		fResult.error.clear();
@@ -592,6 +613,7 @@ mng_ptr Player::CanvasLine(mng_uint32 line)
 			fStop = kStopNoMemory;
 		return fScratchRow;
 	}
+	fEverPainted = true;
 	if (!fPainted || line < fPaintedTop)
 		fPaintedTop = line;
 	if (!fPainted || line >= fPaintedBottom)
@@ -740,7 +762,11 @@ bool Player::_Yield(const Moment& end)
 // shown until at.
 void Player::_Finish(PlaybackEnd end, const Moment& at)
 {
-	if (fHasShown)
+	// A canvas nothing was ever painted on is no picture of the stream's,
+	// nor one a fault left as blank as it began.
+	bool blank = !fEverPainted || (end == kPlaybackFault
+		&& fResult.frames == 0 && IsBlank(fShowsLive ? fLive : fShown));
+	if (fHasShown && !blank)
 		_Yield(at);
 	fResult.end = end;
 }

@@ -138,8 +138,9 @@ struct PlaybackOptions {
 };
 
 enum PlaybackEnd {
-	kPlaybackRefused,		// no frame: not a stream the decoder plays, or
-							// no canvas for its header
+	kPlaybackRefused,		// no frame: not a stream the decoder plays, no
+							// canvas for its header, or nothing ever
+							// painted on it
 	kPlaybackComplete,		// the stream played to its end
 	kPlaybackPassComplete,	// the first pass of a repeating animation
 	kPlaybackFault,			// the decoder failed part-way

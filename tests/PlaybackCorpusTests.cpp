@@ -68,8 +68,15 @@ int CheckPlayback(const std::string& name)
 	printf("%s\n", DescribeResult(result).c_str());
 
 	std::string problems = recording.Inconsistencies();
-	if (result.end == kPlaybackRefused)
-		problems += "refused; ";
+	bool nothing = kPaintsNoPicture.count(name) > 0;
+	if ((result.end == kPlaybackRefused) != nothing) {
+		problems += nothing ? "a picture of what paints none; "
+			: "refused; ";
+	}
+	if (nothing) {
+		printf("%s", problems.c_str());
+		return problems.empty() ? 0 : 1;
+	}
 	// The bounds are for what replays far more than its data brings: no
 	// real file comes near them.
 	if (result.end == kPlaybackFrameCeiling

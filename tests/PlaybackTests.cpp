@@ -269,9 +269,10 @@ TEST(Playback, ALoopThatPlaysNothingStops)
 		{ "endless TERM over frames without delays",
 			LoopingMNG(3, 3, 3, 0),
 			"first pass played, plays 0, durations 0" },
+		// Nothing painted is no frame.
 		{ "endless TERM and nothing to show",
 			MNGStream(Header(3, 3), LoopForeverTERMChunk()),
-			"first pass played, plays 0, durations 0" },
+			"refused, plays 0, durations" },
 		{ "endless LOOP over frames without delays",
 			MNGStream(Header(3, 3), Join({ LOOPChunk(0, kForever),
 				FrameRun(3, 3, 3, 0), ENDLChunk(0) })),
@@ -345,12 +346,15 @@ TEST(Playback, StopsAtTheCeilings)
 				return recording.result.end == kPlaybackWorkCeiling
 					&& recording.result.frames == 1;
 			} },
-		// No row painted and no wait: only the allocations count.
+		// No row painted and no wait: only the allocations count, and
+		// the canvas never painted is no frame.
 		{ "work ceiling over an object magnified out of sight",
 			RegressionNamed("MagnifiedOutOfSightInALoop"),
 			[](const Recording& recording) {
-				return recording.result.end == kPlaybackWorkCeiling
-					&& recording.result.frames == 1;
+				return recording.result.end == kPlaybackRefused
+					&& recording.result.frames == 0
+					&& recording.result.error == "the stream paints no"
+						" picture before the playback's work ceiling";
 			} },
 	};
 	// Each in a child, for a ceiling that does not hold.

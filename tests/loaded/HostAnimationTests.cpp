@@ -760,6 +760,20 @@ TEST(HostAnimation, TheCorpusAnimationsAgreeAndEndOnTheAddOnsPicture)
 		}
 	}
 
+	// What paints no picture gives neither frames nor an animated PNG.
+	for (const std::string& name : kPaintsNoPicture) {
+		SCOPED_TRACE(name);
+		ASSERT_EQ(names.count(name), 1u);
+		const std::string& own = names[name];
+		struct stat info;
+		EXPECT_NE(stat(directory.Child("apng/" + own + ".apng").c_str(),
+			&info), 0);
+		EXPECT_NE(stat(directory.Child("frames/" + own + ".frames.tsv")
+			.c_str(), &info), 0);
+		EXPECT_NE(errors[own].find("the playback cannot play it"),
+			std::string::npos) << errors[own];
+		names.erase(name);
+	}
 	std::vector<std::string> animations;
 	for (const auto& entry : names)
 		animations.push_back(directory.Child("apng/" + entry.second + ".apng"));
