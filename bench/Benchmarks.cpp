@@ -8,13 +8,15 @@
 // kaviron_bench [benchmark options]  runs the benchmarks.
 // kaviron_bench --once WHAT STREAM  runs one call, for callgrind:
 //   WHAT identify, translate, bare-read, bare-display, play or bare-play;
-//   STREAM a name below. valgrind --tool=callgrind --toggle-collect='*MeasuredCall*'
+//   STREAM a name below, or the path of a file (one with a slash in it).
+//   valgrind --tool=callgrind --toggle-collect='*MeasuredCall*'
 //   then counts the instructions of that call alone.
 
 #include "Playback.h"
 #include "png/PngWriter.h"
 #include "Settings.h"
 #include "testing/BareDecoder.h"
+#include "testing/Files.h"
 #include "testing/Streams.h"
 
 #include <Autolock.h>
@@ -371,11 +373,17 @@ __attribute__((noinline)) bool MeasuredCall(const std::string& what,
 int main(int argc, char** argv)
 {
 	if (argc == 4 && strcmp(argv[1], "--once") == 0) {
-		if (kStreams.count(argv[3]) == 0) {
+		bool file = strchr(argv[3], '/') != NULL;
+		if (!file && kStreams.count(argv[3]) == 0) {
 			fprintf(stderr, "kaviron_bench: no stream named %s\n", argv[3]);
 			return 2;
 		}
-		const Bytes& stream = Stream(argv[3]);
+		Bytes content = file ? ReadFileBytes(argv[3]) : Bytes();
+		if (file && content.empty()) {
+			fprintf(stderr, "kaviron_bench: cannot read %s\n", argv[3]);
+			return 2;
+		}
+		const Bytes& stream = file ? content : Stream(argv[3]);
 		SetHandlePNG(true);
 		if (!MeasuredCall(argv[2], stream)) {
 			fprintf(stderr, "kaviron_bench: %s failed on %s\n", argv[2],
