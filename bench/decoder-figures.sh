@@ -58,13 +58,13 @@ inputs=(picture.mng photo.mng photo-185.mng photo-alpha.mng flat.mng
   picture.jng photo.jng photo-alpha.jng)
 commands=("bare decode" "bare identify" "Identify" "Translate")
 
-# The command line of command number $2 over input $3 in tree $1; the
-# bare decode writes its output as $work/TREE.bits, TREE build or base.
+# The command line of command number $2 over input $3 in tree $1. The
+# bare decode's output goes to /dev/null: writing 16 MiB to a file costs
+# more than the decode on some disks, and is not the decoder's.
 command_of() {
-  local tree=$1 input=$out/inputs/$3 name=build
-  [ "$tree" = "$build" ] || name=base
+  local tree=$1 input=$out/inputs/$3
   case $2 in
-    0) echo "$tree/kaviron_bare_convert $input $work/$name.bits" ;;
+    0) echo "$tree/kaviron_bare_convert $input /dev/null" ;;
     1) echo "$tree/kaviron_bare_convert --identify $input" ;;
     2) echo "$tree/kaviron_bench --once identify $input" ;;
     3) echo "$tree/kaviron_bench --once translate $input" ;;
@@ -104,8 +104,10 @@ for input in "${inputs[@]}"; do
     if [ -n "$base" ]; then
       line=$(printf '%s\t%.1f\t%.2f' "$line" \
         "$(wall "$work/b" | awk '{ print $1 * 1000 }')" "$(median < "$work/ratios")")
-      if [ "$number" = 0 ] && ! cmp -s "$work/build.bits" "$work/base.bits"; then
-        line="$line	OUTPUTS DIFFER"
+      if [ "$number" = 0 ]; then
+        "$build/kaviron_bare_convert" "$out/inputs/$input" "$work/build.bits"
+        "$base/kaviron_bare_convert" "$out/inputs/$input" "$work/base.bits"
+        cmp -s "$work/build.bits" "$work/base.bits" || line="$line	OUTPUTS DIFFER"
       fi
     fi
     if [ "${INSTRUCTIONS:-0}" = 1 ]; then
