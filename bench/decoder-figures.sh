@@ -10,14 +10,14 @@
 #   bare identify  kaviron_bare_convert --identify IN  (mng_read alone)
 #   Identify       kaviron_bench --once identify IN  (the add-on's)
 #   Translate      kaviron_bench --once translate IN  (the add-on's)
-# Each figure is the median wall time of RUNS runs. With BASE set to a
-# second build tree (the same sources without some patches, say), each
-# command of BASE runs in turn with BUILD's, the ratio BUILD / BASE is the
-# median of the pairs' ratios, and the bare decodes' outputs of the two
-# trees are compared byte for byte. With INSTRUCTIONS=1 callgrind counts
-# each command's instructions once besides (whole process; the add-on's
-# calls alone for Identify and Translate), which a busy machine does not
-# move.
+# Each figure is the median wall time of RUNS runs, and the peak memory
+# (maximum resident size) of one more. With BASE set to a second build
+# tree (the same sources without some patches, say), each command of
+# BASE runs in turn with BUILD's, the ratio BUILD / BASE is the median of
+# the pairs' ratios, and the bare decodes' outputs of the two trees are
+# compared byte for byte. With INSTRUCTIONS=1 callgrind counts each
+# command's instructions once besides (whole process; the add-on's calls
+# alone for Identify and Translate), which a busy machine does not move.
 #
 # BUILD is build/ unless given; CPU, the core the runs are pinned to, is
 # the last one unless given. Writes BUILD/decoder-figures/results.txt.
@@ -35,6 +35,7 @@ if [ "${INSTRUCTIONS:-0}" = 1 ] && ! command -v valgrind >/dev/null; then
 fi
 
 source "$root/bench/compare-lib.sh"
+[ -x /usr/bin/time ] || install_missing time
 
 for tree in "$build" $base; do
   for program in kaviron_bare_convert kaviron_bench; do
@@ -71,6 +72,27 @@ command_of() {
   esac
 }
 
+# The script runs on the one core, and so do the commands it starts;
+# timed without a wrapper around them, which would cost as much as some
+# of the decodes.
+taskset -cp "$cpu" $$ >/dev/null
+
+# One run: its wall seconds appended to FILE.
+timed() {
+  local file=$1; shift
+  local start=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1 || true
+  local end=$EPOCHREALTIME
+  echo "$start $end" | awk '{ printf "%.4f\n", $2 - $1 }' >> "$file"
+}
+
+# The peak MiB of one run of command number $2 over input $3 in tree $1.
+peak_of() {
+  # shellcheck disable=SC2046
+  /usr/bin/time -f %M -o "$work/rss" $(command_of "$1" "$2" "$3") >/dev/null 2>&1 || true
+  tail -1 "$work/rss" | awk '{ printf "%.1f", $1 / 1024 }'
+}
+
 # Instructions of one run of command number $2 over input $3 in tree $1.
 instructions() {
   local toggle=()
@@ -83,8 +105,8 @@ instructions() {
 
 say "== the decoder over 2048 x 2048 inputs, pinned to core $cpu, $runs runs"
 say "build: $build${base:+, against base: $base}"
-header="input	command	ms"
-[ -z "$base" ] || header="$header	base ms	ratio"
+header="input	command	ms	MiB"
+[ -z "$base" ] || header="$header	base ms	base MiB	ratio"
 [ "${INSTRUCTIONS:-0}" != 1 ] || header="$header	Minstr${base:+	base Minstr	ratio}"
 say "$header"
 for input in "${inputs[@]}"; do
@@ -92,18 +114,20 @@ for input in "${inputs[@]}"; do
     : > "$work/a" ; : > "$work/b" ; : > "$work/ratios"
     for ((round = 0; round < runs; round++)); do
       # shellcheck disable=SC2046
-      run_once "$work/a" taskset -c "$cpu" $(command_of "$build" "$number" "$input")
+      timed "$work/a" $(command_of "$build" "$number" "$input")
       [ -n "$base" ] || continue
       # shellcheck disable=SC2046
-      run_once "$work/b" taskset -c "$cpu" $(command_of "$base" "$number" "$input")
+      timed "$work/b" $(command_of "$base" "$number" "$input")
       paste -d' ' <(tail -1 "$work/a") <(tail -1 "$work/b") \
-        | awk '{ printf "%.4f\n", $1 / $3 }' >> "$work/ratios"
+        | awk '{ printf "%.4f\n", $1 / $2 }' >> "$work/ratios"
     done
-    line=$(printf '%s\t%s\t%.1f' "$input" "${commands[$number]}" \
-      "$(wall "$work/a" | awk '{ print $1 * 1000 }')")
+    line=$(printf '%s\t%s\t%.1f\t%s' "$input" "${commands[$number]}" \
+      "$(median < "$work/a" | awk '{ print $1 * 1000 }')" \
+      "$(peak_of "$build" "$number" "$input")")
     if [ -n "$base" ]; then
-      line=$(printf '%s\t%.1f\t%.2f' "$line" \
-        "$(wall "$work/b" | awk '{ print $1 * 1000 }')" "$(median < "$work/ratios")")
+      line=$(printf '%s\t%.1f\t%s\t%.2f' "$line" \
+        "$(median < "$work/b" | awk '{ print $1 * 1000 }')" \
+        "$(peak_of "$base" "$number" "$input")" "$(median < "$work/ratios")")
       if [ "$number" = 0 ]; then
         "$build/kaviron_bare_convert" "$out/inputs/$input" "$work/build.bits"
         "$base/kaviron_bare_convert" "$out/inputs/$input" "$work/base.bits"
