@@ -16,7 +16,6 @@
 #include "png/PngWriter.h"
 #include "Settings.h"
 #include "testing/BareDecoder.h"
-#include "testing/Files.h"
 #include "testing/Streams.h"
 
 #include <Autolock.h>
@@ -34,6 +33,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <iostream>
 
 #include <functional>
@@ -97,6 +97,19 @@ const std::map<std::string, std::function<Bytes()>> kStreams = {
 	{ "mng100", HundredFrameMNG },
 	{ "jng1024", [] { return PhotoJNG(1024); } },
 };
+
+// The whole of a file in one read: --once times a process, which should
+// not spend its time growing a buffer byte by byte.
+Bytes ReadInput(const char* path)
+{
+	std::ifstream file(path, std::ios::binary | std::ios::ate);
+	if (!file)
+		return Bytes();
+	Bytes content((size_t)file.tellg());
+	file.seekg(0);
+	file.read(reinterpret_cast<char*>(content.data()), content.size());
+	return file ? content : Bytes();
+}
 
 // Each stream is built once, on first use.
 const Bytes& Stream(const std::string& name)
@@ -378,7 +391,7 @@ int main(int argc, char** argv)
 			fprintf(stderr, "kaviron_bench: no stream named %s\n", argv[3]);
 			return 2;
 		}
-		Bytes content = file ? ReadFileBytes(argv[3]) : Bytes();
+		Bytes content = file ? ReadInput(argv[3]) : Bytes();
 		if (file && content.empty()) {
 			fprintf(stderr, "kaviron_bench: cannot read %s\n", argv[3]);
 			return 2;
