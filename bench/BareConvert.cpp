@@ -2,6 +2,9 @@
 // kaviron_bare_convert IN OUT: libmng driven bare (BareDisplay) on the
 // whole of IN, the bitmap stream the add-on would give written to OUT: the
 // floor a conversion to .bits is held against, as a process.
+// kaviron_bare_convert --identify IN: libmng's read of IN without display
+// (BareRead), as the add-on's Identify reads; the status is 0 when it
+// reached the closing chunk without an error.
 
 #include "testing/BareDecoder.h"
 
@@ -48,22 +51,35 @@ bool WriteAll(int descriptor, const uint8_t* data, size_t size)
 
 int main(int argc, char** argv)
 {
+	bool identify = argc == 3 && strcmp(argv[1], "--identify") == 0;
 	if (argc != 3) {
-		fprintf(stderr, "usage: kaviron_bare_convert IN OUT\n");
+		fprintf(stderr, "usage: kaviron_bare_convert IN OUT\n"
+			"       kaviron_bare_convert --identify IN\n");
 		return 2;
 	}
-	int input = open(argv[1], O_RDONLY);
+	const char* path = identify ? argv[2] : argv[1];
+	int input = open(path, O_RDONLY);
 	struct stat info;
 	if (input < 0 || fstat(input, &info) != 0) {
-		perror(argv[1]);
+		perror(path);
 		return 1;
 	}
 	std::vector<uint8_t> data(info.st_size);
 	if (read(input, data.data(), data.size()) != (ssize_t)data.size()) {
-		perror(argv[1]);
+		perror(path);
 		return 1;
 	}
 	close(input);
+
+	if (identify) {
+		mng_retcode result = BareRead(data.data(), data.size());
+		if (result != MNG_NOERROR) {
+			fprintf(stderr, "kaviron_bare_convert: %s: libmng error %d\n",
+				path, (int)result);
+			return 1;
+		}
+		return 0;
+	}
 
 	BareDecode decode = BareDisplay(data.data(), data.size());
 	const BareCanvas& canvas = decode.canvas;

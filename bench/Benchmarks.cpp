@@ -8,7 +8,8 @@
 // kaviron_bench [benchmark options]  runs the benchmarks.
 // kaviron_bench --once WHAT STREAM  runs one call, for callgrind:
 //   WHAT identify, translate, bare-read, bare-display, play or bare-play;
-//   STREAM a name below. valgrind --tool=callgrind --toggle-collect='*MeasuredCall*'
+//   STREAM a name below, or the path of a file (one with a slash in it).
+//   valgrind --tool=callgrind --toggle-collect='*MeasuredCall*'
 //   then counts the instructions of that call alone.
 
 #include "Playback.h"
@@ -32,6 +33,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <iostream>
 
 #include <functional>
@@ -95,6 +97,19 @@ const std::map<std::string, std::function<Bytes()>> kStreams = {
 	{ "mng100", HundredFrameMNG },
 	{ "jng1024", [] { return PhotoJNG(1024); } },
 };
+
+// The whole of a file in one read: --once times a process, which should
+// not spend its time growing a buffer byte by byte.
+Bytes ReadInput(const char* path)
+{
+	std::ifstream file(path, std::ios::binary | std::ios::ate);
+	if (!file)
+		return Bytes();
+	Bytes content((size_t)file.tellg());
+	file.seekg(0);
+	file.read(reinterpret_cast<char*>(content.data()), content.size());
+	return file ? content : Bytes();
+}
 
 // Each stream is built once, on first use.
 const Bytes& Stream(const std::string& name)
@@ -371,11 +386,17 @@ __attribute__((noinline)) bool MeasuredCall(const std::string& what,
 int main(int argc, char** argv)
 {
 	if (argc == 4 && strcmp(argv[1], "--once") == 0) {
-		if (kStreams.count(argv[3]) == 0) {
+		bool file = strchr(argv[3], '/') != NULL;
+		if (!file && kStreams.count(argv[3]) == 0) {
 			fprintf(stderr, "kaviron_bench: no stream named %s\n", argv[3]);
 			return 2;
 		}
-		const Bytes& stream = Stream(argv[3]);
+		Bytes content = file ? ReadInput(argv[3]) : Bytes();
+		if (file && content.empty()) {
+			fprintf(stderr, "kaviron_bench: cannot read %s\n", argv[3]);
+			return 2;
+		}
+		const Bytes& stream = file ? content : Stream(argv[3]);
 		SetHandlePNG(true);
 		if (!MeasuredCall(argv[2], stream)) {
 			fprintf(stderr, "kaviron_bench: %s failed on %s\n", argv[2],
