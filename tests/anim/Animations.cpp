@@ -255,18 +255,31 @@ Animation RichAnimation()
 	return animation;
 }
 
-Bytes Expected(const Picture& picture)
+Bytes Expected(const Picture& picture, PixelMatch match)
 {
 	Bytes rgba;
 	rgba.reserve((size_t)picture.width * picture.height * 4);
 	for (uint32_t y = 0; y < picture.height; y++) {
 		for (uint32_t x = 0; x < picture.width; x++) {
 			RGBA pixel = picture.At(x, y);
+			if (match == kAsGif)
+				pixel = pixel.alpha < 128 ? RGBA{ 0, 0, 0, 0 }
+					: RGBA{ pixel.red, pixel.green, pixel.blue, 255 };
 			rgba.insert(rgba.end(),
 				{ pixel.red, pixel.green, pixel.blue, pixel.alpha });
 		}
 	}
 	return rgba;
+}
+
+Bytes Normalised(const Bytes& rgba)
+{
+	Bytes normalised = rgba;
+	for (size_t i = 0; i + 3 < normalised.size(); i += 4) {
+		if (normalised[i + 3] == 0)
+			std::fill(normalised.begin() + i, normalised.begin() + i + 4, 0);
+	}
+	return normalised;
 }
 
 namespace {
@@ -278,7 +291,7 @@ std::string Difference(const Bytes& read, const Bytes& wanted,
 	if (read.size() != wanted.size())
 		return std::to_string(read.size()) + " bytes, wanted "
 			+ std::to_string(wanted.size());
-	const Bytes& one = read;
+	const Bytes& one = match == kAsGif ? Normalised(read) : read;
 	uint64_t error = 0, channels = 0;
 	for (size_t i = 0; i < wanted.size(); i += 4) {
 		size_t pixel = i / 4;
@@ -326,7 +339,7 @@ std::string Difference(const Bytes& read, const Bytes& wanted,
 		if (count != 1 || read.frames.size() != 1)
 			return failure() << "a still of " << count << " frames";
 		std::string difference = Difference(read.frames[0],
-			Expected(animation.pictures[0]), animation.width, match);
+			Expected(animation.pictures[0], match), animation.width, match);
 		if (!difference.empty())
 			return failure() << difference;
 		return ::testing::AssertionSuccess();
@@ -350,8 +363,15 @@ std::string Difference(const Bytes& read, const Bytes& wanted,
 		}
 		std::string difference;
 		for (size_t i : candidates) {
-			difference = Difference(read.frames.at(j),
-				Expected(animation.pictures[i]), animation.width, match);
+			Bytes wanted = Expected(animation.pictures[i], match);
+			if (!read.crcs.empty()) {
+				difference = j < read.crcs.size()
+					&& read.crcs[j] == Crc32(Normalised(wanted)) ? ""
+					: "not the frame it stands for";
+			} else {
+				difference = Difference(read.frames.at(j), wanted,
+					animation.width, match);
+			}
 			next = i + 1;
 			if (difference.empty())
 				break;

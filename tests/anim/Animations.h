@@ -82,11 +82,15 @@ struct ReadBack {
 	uint32_t plays = 0;				// as the animated PNG counts: 0 endless
 	std::vector<uint64_t> ends;		// each frame's end in the format's units
 	std::vector<Bytes> frames;		// red, green, blue, alpha, composited
+	// Of readers that hand back no pictures: the CRC-32 of each frame's
+	// pixels as red, green, blue, alpha, every transparent one 0, 0, 0, 0.
+	std::vector<uint32_t> crcs;
 };
 
 // How the pixels read back must match the canvas.
 enum PixelMatch {
 	kEveryByte,		// as they are, the colour of transparent pixels too
+	kAsGif,			// alpha below 128 transparent, else opaque in its colour
 	kNear			// lossy: alpha as is, colours off by 6 at most on average
 };
 
@@ -98,7 +102,10 @@ enum PixelMatch {
 	const Animation& animation, uint64_t unitsPerSecond, PixelMatch match,
 	bool merges);
 
-// The picture as a reader gives it: red, green, blue, alpha, no padding.
-Bytes Expected(const Picture& picture);
+// The picture as a reader gives it (red, green, blue, alpha, no padding),
+// GIF's way (kAsGif) or as it is.
+Bytes Expected(const Picture& picture, PixelMatch match = kEveryByte);
+// Every pixel of alpha 0 made 0, 0, 0, 0: the form of ReadBack::crcs.
+Bytes Normalised(const Bytes& rgba);
 
 #endif

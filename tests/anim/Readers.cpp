@@ -6,16 +6,20 @@
 #include "fixtures/TemporaryDirectory.h"
 #include "testing/Files.h"
 
+#include <gif_lib.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
 
 namespace {
 
+const char kPython[] = "/usr/bin/python3";
 const char kWebpmux[] = "/usr/bin/webpmux";
 const char kDwebp[] = "/usr/bin/dwebp";
 
@@ -244,5 +248,166 @@ ReadBack ReadWebpWithTools(const Bytes& file, bool pictures,
 		*info = frames;
 	if (background != NULL)
 		*background = colour;
+	return read;
+}
+
+namespace {
+
+struct GifSource {
+	const Bytes* bytes;
+	size_t offset;
+};
+
+int ReadGifBytes(GifFileType* gif, GifByteType* buffer, int length)
+{
+	GifSource* source = static_cast<GifSource*>(gif->UserData);
+	size_t count = std::min((size_t)length,
+		source->bytes->size() - source->offset);
+	std::copy(source->bytes->begin() + source->offset,
+		source->bytes->begin() + source->offset + count, buffer);
+	source->offset += count;
+	return (int)count;
+}
+
+// NETSCAPE2.0 counts the plays after the first; without it, one play.
+uint32_t GifPlays(const SavedImage& first)
+{
+	for (int i = 0; i + 1 < first.ExtensionBlockCount; i++) {
+		const ExtensionBlock& block = first.ExtensionBlocks[i];
+		const ExtensionBlock& data = first.ExtensionBlocks[i + 1];
+		if (block.Function == APPLICATION_EXT_FUNC_CODE
+			&& block.ByteCount == 11
+			&& memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0
+			&& data.ByteCount == 3 && data.Bytes[0] == 1) {
+			uint32_t repeats = data.Bytes[1] | (uint32_t)data.Bytes[2] << 8;
+			return repeats == 0 ? 0 : repeats + 1;
+		}
+	}
+	return 1;
+}
+
+std::string DrawGifImage(const GifFileType& gif, const SavedImage& image,
+	int transparent, Bytes* canvas)
+{
+	const GifImageDesc& description = image.ImageDesc;
+	const ColorMapObject* map = description.ColorMap != NULL
+		? description.ColorMap : gif.SColorMap;
+	if (map == NULL)
+		return "an image without a palette";
+	if (description.Left + description.Width > gif.SWidth
+		|| description.Top + description.Height > gif.SHeight)
+		return "an image outside the screen";
+	for (int y = 0; y < description.Height; y++) {
+		for (int x = 0; x < description.Width; x++) {
+			int index = image.RasterBits[y * description.Width + x];
+			if (index == transparent)
+				continue;
+			if (index >= map->ColorCount)
+				return "an index past the palette";
+			const GifColorType& colour = map->Colors[index];
+			uint8_t* pixel = &(*canvas)[4 * ((size_t)(description.Top + y)
+				* gif.SWidth + description.Left + x)];
+			pixel[0] = colour.Red;
+			pixel[1] = colour.Green;
+			pixel[2] = colour.Blue;
+			pixel[3] = 255;
+		}
+	}
+	return "";
+}
+
+}	// namespace
+
+
+ReadBack ReadGif(const Bytes& file, GifLayout* layout)
+{
+	GifSource source = { &file, 0 };
+	int error = 0;
+	std::unique_ptr<GifFileType, void (*)(GifFileType*)> gif(
+		DGifOpen(&source, ReadGifBytes, &error),
+		[](GifFileType* opened) { DGifCloseFile(opened, NULL); });
+	if (gif == NULL)
+		return Failed(std::string("giflib: ") + GifErrorString(error));
+	if (DGifSlurp(gif.get()) != GIF_OK)
+		return Failed(std::string("giflib: ") + GifErrorString(gif->Error));
+	if (gif->ImageCount == 0)
+		return Failed("giflib: no images");
+	ReadBack read;
+	read.width = (uint32_t)gif->SWidth;
+	read.height = (uint32_t)gif->SHeight;
+	read.plays = GifPlays(gif->SavedImages[0]);
+	GifLayout found;
+	found.globalPalette = gif->SColorMap != NULL;
+	Bytes canvas((size_t)read.width * read.height * 4, 0);
+	uint64_t end = 0;
+	for (int i = 0; i < gif->ImageCount; i++) {
+		const SavedImage& image = gif->SavedImages[i];
+		GraphicsControlBlock control = { DISPOSAL_UNSPECIFIED, false, 0,
+			NO_TRANSPARENT_COLOR };
+		DGifSavedExtensionToGCB(gif.get(), i, &control);
+		Bytes before = canvas;
+		std::string failure = DrawGifImage(*gif, image,
+			control.TransparentColor, &canvas);
+		if (!failure.empty())
+			return Failed("image " + std::to_string(i) + ": " + failure);
+		read.frames.push_back(canvas);
+		read.ends.push_back(end += (uint64_t)control.DelayTime);
+		const GifImageDesc& d = image.ImageDesc;
+		FrameRect rect = { (uint32_t)d.Left, (uint32_t)d.Top,
+			(uint32_t)(d.Left + d.Width), (uint32_t)(d.Top + d.Height) };
+		found.rects.push_back(rect);
+		found.localPalettes.push_back(d.ColorMap != NULL);
+		found.disposals.push_back(control.DisposalMode);
+		found.transparent.push_back(control.TransparentColor);
+		if (control.DisposalMode == DISPOSE_PREVIOUS)
+			canvas = before;
+		else if (control.DisposalMode == DISPOSE_BACKGROUND) {
+			for (uint32_t y = rect.top; y < rect.bottom; y++) {
+				std::fill(&canvas[4 * ((size_t)y * read.width + rect.left)],
+					&canvas[4 * ((size_t)y * read.width + rect.right)], 0);
+			}
+		}
+	}
+	if (layout != NULL)
+		*layout = found;
+	return read;
+}
+
+ReadBack ReadGifWithPillow(const Bytes& file)
+{
+	TemporaryDirectory folder;
+	std::string path = folder.Child("animation.gif");
+	if (!WriteFileBytes(path, file))
+		return Failed("cannot write " + path);
+	std::string output;
+	std::string failure = Run(kPython, { std::string(KAVIRON_SOURCE_DIR)
+		+ "/tests/anim/read-gif.py", path }, &output);
+	if (!failure.empty())
+		return Failed(failure);
+	// frames N, loop L or none, size W H, durations in ms, CRCs.
+	std::vector<std::string> lines = Lines(output);
+	ReadBack read;
+	std::map<std::string, std::vector<std::string>> fields;
+	for (const std::string& line : lines) {
+		std::vector<std::string> words = Words(line);
+		if (!words.empty())
+			fields[words[0]] = std::vector<std::string>(words.begin() + 1,
+				words.end());
+	}
+	if (fields.count("error") || fields["size"].size() != 2
+		|| fields["loop"].size() != 1)
+		return Failed("Pillow: " + output);
+	read.width = (uint32_t)std::stoul(fields["size"][0]);
+	read.height = (uint32_t)std::stoul(fields["size"][1]);
+	const std::string& loop = fields["loop"][0];
+	uint32_t repeats = loop == "none" ? 0 : (uint32_t)std::stoul(loop);
+	read.plays = loop == "none" ? 1 : repeats == 0 ? 0 : repeats + 1;
+	uint64_t end = 0;
+	for (const std::string& duration : fields["durations"])
+		read.ends.push_back(end += std::stoul(duration) / 10);
+	for (const std::string& crc : fields["crc32"])
+		read.crcs.push_back((uint32_t)std::stoul(crc, NULL, 16));
+	if (read.crcs.size() != read.ends.size())
+		return Failed("Pillow: a CRC for each frame wanted: " + output);
 	return read;
 }

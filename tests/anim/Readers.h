@@ -4,7 +4,8 @@
 #define ANIM_TESTS_READERS_H
 
 // Readers of the files the writers make, none of them the writers' own
-// code: libwebp's demuxer and Debian's webp tools for WebP.
+// code: libwebp's demuxer and Debian's webp tools for WebP, giflib's
+// decoder and Pillow for GIF.
 
 #include "Animations.h"
 
@@ -28,5 +29,23 @@ struct WebpFrameInfo {
 // frames as webpmux lists them, and background its background colour.
 ReadBack ReadWebpWithTools(const Bytes& file, bool pictures,
 	std::vector<WebpFrameInfo>* info = NULL, uint32_t* background = NULL);
+
+// How a GIF is laid out, image by image.
+struct GifLayout {
+	bool globalPalette = false;
+	std::vector<FrameRect> rects;
+	std::vector<bool> localPalettes;
+	std::vector<int> disposals;
+	std::vector<int> transparent;	// the index, or -1
+};
+
+// giflib's DGifSlurp, the frames composited with their disposal as
+// browsers do it ("restore to background" clears to transparent); ends in
+// centiseconds. layout, when given, gets how the file is laid out.
+ReadBack ReadGif(const Bytes& file, GifLayout* layout = NULL);
+
+// Pillow, through Debian's /usr/bin/python3: the frames, their durations,
+// the loop, and each frame composited by Pillow as ReadBack::crcs.
+ReadBack ReadGifWithPillow(const Bytes& file);
 
 #endif

@@ -52,3 +52,20 @@ Written WriteWebp(const Animation& animation, const WebpSettings& settings,
 		animation.plays);
 	return Finish(writer, begun, animation, memory);
 }
+
+Written WriteGif(const Animation& animation, bool surveyed,
+	BDataIO* destination, const GifSettings& settings)
+{
+	GifColourSurvey survey;
+	for (size_t i = 0; surveyed && i < animation.pictures.size(); i++)
+		survey.Add(animation.Frame(i));
+	BMallocIO memory;
+	GifWriter writer(destination != NULL ? destination : &memory, settings);
+	bool begun = writer.Begin((int32)animation.width, (int32)animation.height,
+		animation.plays, survey);
+	Written written = Finish(writer, begun, animation, memory);
+	written.framesWritten = writer.FramesWritten();
+	written.reduced.assign(writer.ReducedFrames().begin(),
+		writer.ReducedFrames().end());
+	return written;
+}

@@ -7,6 +7,7 @@
 
 #include "Animations.h"
 
+#include "anim/GifWriter.h"
 #include "anim/WebpWriter.h"
 
 #include <DataIO.h>
@@ -16,6 +17,8 @@ struct Written {
 	bool done = false;
 	std::string error;
 	status_t writeStatus = B_OK;
+	uint32_t framesWritten = 0;		// GIF's
+	std::vector<uint32_t> reduced;
 };
 
 // A destination that takes limit bytes, then fails with status.
@@ -34,5 +37,8 @@ private:
 // Into memory, or into destination when given (file then empty).
 Written WriteWebp(const Animation& animation,
 	const WebpSettings& settings = WebpSettings(), BDataIO* destination = NULL);
+// A first pass with a GifColourSurvey where surveyed, then the frames.
+Written WriteGif(const Animation& animation, bool surveyed = true,
+	BDataIO* destination = NULL, const GifSettings& settings = GifSettings());
 
 #endif
