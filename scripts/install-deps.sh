@@ -14,12 +14,19 @@ packages=(
   zlib1g-dev libjpeg-dev        # what libmng decodes with
   libpng-dev                    # reading PNG back in the tests and benchmarks
   libdeflate-dev                # the host's fast PNG compression
+  libwebp-dev                   # animated WebP: libwebp's animation encoder,
+                                # and its demuxer reading them back in the tests
+  libgif-dev                    # animated GIF: giflib writes them, and reads
+                                # them back in the tests
+  libimagequant-dev             # GIF frames of more than 256 colours reduced
+  webp                          # the tests read WebP back with webpmux, dwebp
   libgtest-dev                  # the tests
   libbenchmark-dev              # the benchmarks
   tmux                          # the terminal tests drive real terminals
   locales                       # the settings' test compiles a locale whose
                                 # decimal sign is a comma
-  python3-pil                   # animated PNGs read back by a reader of their own
+  python3-pil                   # animated PNGs and GIFs read back by a reader
+                                # of their own
 )
 
 # Optional groups, named on the command line.
