@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 class TakenInputs;
+struct WorkerSetup;
 
 struct RunContext {
 	// Where listings and answers go: standard output as the run found it.
@@ -27,6 +28,10 @@ struct RunContext {
 	PngHint* pngHint = NULL;
 	// The bounds of every playback of the run (--max-frames).
 	PlaybackOptions playback;
+	// The workers every input is decoded in, one for each input
+	// (conversion/InputDecoder.h); NULL decodes in this process
+	// (--no-confine).
+	const WorkerSetup* worker = NULL;
 };
 
 #endif

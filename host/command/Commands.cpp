@@ -14,6 +14,7 @@
 #include "roster/PngOption.h"
 #include "roster/Roster.h"
 
+#include <DecodeWorker.h>
 #include <Directory.h>
 
 #include <stdio.h>
@@ -226,6 +227,19 @@ const RosterCommand kRosterCommands[] = {
 	{ kCommandBatch, TranslatorImage::kNeedsTranslate, true, RunBatch },
 };
 
+// The workers of a run decode with the add-ons the run loaded, in the
+// same order, so that an answer's add-on is the run's own.
+WorkerSetup WorkerFor(const Roster* roster)
+{
+	WorkerSetup setup;
+	setup.program = DefaultWorkerProgram();
+	if (roster != NULL) {
+		for (const Roster::Member& member : roster->Members())
+			setup.addOns.push_back(member.path);
+	}
+	return setup;
+}
+
 int RunWithRoster(RunContext* run, const RosterCommand& command,
 	const Options& options)
 {
@@ -243,6 +257,9 @@ int RunWithRoster(RunContext* run, const RosterCommand& command,
 	PngHint hint;
 	hint.optionIsOff = [&roster] { return PngReadingIsOff(roster); };
 	run->pngHint = &hint;
+	WorkerSetup worker = WorkerFor(&roster);
+	if (options.confine)
+		run->worker = &worker;
 	if (command.writesFiles)
 		RemovePartialFilesOnInterruption();
 	return command.run(*run, roster, options);
@@ -266,9 +283,13 @@ int RunCommand(const Options& options)
 			return 0;
 		case kCommandConfig:
 			return RunConfig(options);
-		case kCommandFrames:
+		case kCommandFrames: {
 			RemovePartialFilesOnInterruption();
+			WorkerSetup worker = WorkerFor(NULL);
+			if (options.confine)
+				run.worker = &worker;
 			return RunFrames(run, options);
+		}
 		default:
 			break;
 	}
