@@ -247,19 +247,18 @@ private:
 };
 
 
-DecodeWorker::DecodeWorker()
+namespace {
+
+std::string Why(const char* what, int error)
 {
+	return std::string(what) + ": " + strerror(error);
 }
 
-DecodeWorker::~DecodeWorker()
+// Waits for a worker or a zygote that was told to end: killed when it has
+// not within kEndingMilliseconds.
+void AwaitEnd(pid_t pid)
 {
-	if (fPid <= 0)
-		return;
-	// Its channel closed, an idle worker ends by itself; one that does not
-	// is stopped.
-	close(fChannel);
-	fChannel = -1;
-	int process = (int)syscall(SYS_pidfd_open, fPid, 0);
+	int process = (int)syscall(SYS_pidfd_open, pid, 0);
 	if (process >= 0) {
 		struct pollfd ended = { process, POLLIN, 0 };
 		int64 deadline = NowMilliseconds() + kEndingMilliseconds;
@@ -269,122 +268,61 @@ DecodeWorker::~DecodeWorker()
 			if (ready < 0 && errno == EINTR)
 				continue;
 			if (ready <= 0)
-				kill(fPid, SIGKILL);
+				kill(pid, SIGKILL);
 			break;
 		}
 		close(process);
 	} else {
-		kill(fPid, SIGKILL);
+		kill(pid, SIGKILL);
 	}
-	_RelayNotices();
 	int status;
-	while (waitpid(fPid, &status, 0) < 0 && errno == EINTR) {
-	}
-	if (fNotices >= 0)
-		close(fNotices);
-}
-
-bool DecodeWorker::Start(const WorkerSetup& setup)
-{
-	try {
-		return _Start(setup);
-	} catch (...) {
-		_Stop();
-		return _Fail(kNotStarted, "cannot start the decode worker: out of"
-			" memory");
+	while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
 	}
 }
 
-bool DecodeWorker::_Start(const WorkerSetup& setup)
-{
-	if (fPid > 0)
-		return _Broken("the decode worker was started twice");
-	size_t pathBytes = 0;
-	for (const std::string& path : setup.addOns)
-		pathBytes += path.size() + 1;
-	if (setup.addOns.size() > kMaxWorkerAddOns
-		|| pathBytes > kMaxAddOnPathBytes) {
-		return _Fail(kNotStarted, "cannot start the decode worker: too many"
-			" add-ons");
-	}
-	fCpuSeconds = setup.cpuSeconds != 0 ? setup.cpuSeconds : kWorkerCpuFloor;
-	fMemoryLimit = setup.memoryLimit;
-	fSilenceSeconds = std::max<uint32>(1, setup.silenceSeconds);
-	fNoticeTarget = setup.notices;
-	fBuffer.reset(new uint8[kMaxWorkerMessage]);
-	if (!_Spawn(setup))
-		return false;
-	fEnd = kRunning;
-	fFailure.clear();
-
-	std::string packet(sizeof(SetupMessage), '\0');
-	SetupMessage message = {};
-	message.type = kSetupMessage;
-	message.searchPath = setup.searchPath;
-	message.addOnCount = (uint32)setup.addOns.size();
-	message.cpuSeconds = fCpuSeconds;
-	message.memoryLimit = fMemoryLimit;
-	memcpy(&packet[0], &message, sizeof(message));
-	for (const std::string& path : setup.addOns)
-		packet.append(path.c_str(), path.size() + 1);
-	if (!_Send(packet.data(), packet.size()))
-		return false;
-
-	ssize_t size = _Receive(fBuffer.get(), kMaxWorkerMessage, kReadyMessage);
-	if (size < 0)
-		return false;
-	ReadyMessage ready;
-	if ((size_t)size < sizeof(ready))
-		return _Broken("an unreadable ready message");
-	memcpy(&ready, fBuffer.get(), sizeof(ready));
-	const char* paths = reinterpret_cast<const char*>(fBuffer.get())
-		+ sizeof(ready);
-	size_t left = size - sizeof(ready);
-	if (ready.addOnCount > kMaxWorkerAddOns)
-		return _Broken("too many add-ons");
-	for (uint32 i = 0; i < ready.addOnCount; i++) {
-		const char* end = static_cast<const char*>(memchr(paths, '\0', left));
-		if (end == NULL)
-			return _Broken("an unreadable list of add-ons");
-		fAddOns.push_back(std::string(paths, end));
-		left -= end + 1 - paths;
-		paths = end + 1;
-	}
-	if (!setup.searchPath && fAddOns != setup.addOns)
-		return _Broken("other add-ons than those it was given");
-	return true;
-}
-
-bool DecodeWorker::_Spawn(const WorkerSetup& setup)
+// A channel for a worker: this side's end, the worker's end moved above
+// the descriptors it is given, and room in it for the largest packet.
+bool MakeChannel(int* mine, int* theirs, std::string* error)
 {
 	int pair[2];
 	if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
-		return _Fail(kNotStarted, std::string("cannot start the decode"
-			" worker: ") + strerror(errno));
+		*error = Why("cannot make its channel", errno);
+		return false;
 	}
-	int notices[2] = { -1, -1 };
-	int null = -1;
-	if (pipe2(notices, O_CLOEXEC) != 0
-		|| (null = open("/dev/null", O_RDWR | O_CLOEXEC)) < 0) {
-		int error = errno;
-		for (int descriptor : { pair[0], pair[1], notices[0], notices[1] }) {
-			if (descriptor >= 0)
-				close(descriptor);
-		}
-		return _Fail(kNotStarted, std::string("cannot start the decode"
-			" worker: ") + strerror(error));
-	}
-	// Room in the worker's end for its largest packet.
 	int room = (int)kMaxWorkerMessage * 2;
 	setsockopt(pair[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof(room));
 	setsockopt(pair[0], SOL_SOCKET, SO_RCVBUF, &room, sizeof(room));
-	int theirs = Above(pair[1]);
-	int noticeEnd = Above(notices[1]);
-	null = Above(null);
-	fChannel = pair[0];
-	fNotices = notices[0];
-	fcntl(fNotices, F_SETFL, O_NONBLOCK);
+	*mine = pair[0];
+	*theirs = Above(pair[1]);
+	return true;
+}
 
+// The pipe of a worker's notices: this side's end, not blocking, and the
+// worker's.
+bool MakeNotices(int* mine, int* theirs, std::string* error)
+{
+	int notices[2];
+	if (pipe2(notices, O_CLOEXEC) != 0) {
+		*error = Why("cannot make the pipe of its notices", errno);
+		return false;
+	}
+	fcntl(notices[0], F_SETFL, O_NONBLOCK);
+	*mine = notices[0];
+	*theirs = Above(notices[1]);
+	return true;
+}
+
+// Starts the worker program with its channel and what it prints as
+// standard output and error (-1: /dev/null), standard input on
+// /dev/null, every signal at its default and none blocked.
+bool Spawn(const WorkerSetup& setup, int channel, int output, pid_t* pid,
+	std::string* error)
+{
+	int null = Above(open("/dev/null", O_RDWR | O_CLOEXEC));
+	if (null < 0) {
+		*error = Why("cannot open /dev/null", errno);
+		return false;
+	}
 	std::vector<std::string> words = setup.launcher;
 	words.push_back(setup.program);
 	std::vector<char*> argv;
@@ -395,9 +333,9 @@ bool DecodeWorker::_Spawn(const WorkerSetup& setup)
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
 	posix_spawn_file_actions_adddup2(&actions, null, 0);
-	posix_spawn_file_actions_adddup2(&actions, noticeEnd, 1);
-	posix_spawn_file_actions_adddup2(&actions, noticeEnd, 2);
-	posix_spawn_file_actions_adddup2(&actions, theirs, kWorkerChannel);
+	posix_spawn_file_actions_adddup2(&actions, output >= 0 ? output : null, 1);
+	posix_spawn_file_actions_adddup2(&actions, output >= 0 ? output : null, 2);
+	posix_spawn_file_actions_adddup2(&actions, channel, kWorkerChannel);
 	// Whatever else this program holds open without close-on-exec.
 	posix_spawn_file_actions_addclosefrom_np(&actions, kWorkerChannel + 1);
 	posix_spawnattr_t attributes;
@@ -411,19 +349,318 @@ bool DecodeWorker::_Spawn(const WorkerSetup& setup)
 	posix_spawnattr_setsigdefault(&attributes, &all);
 	posix_spawnattr_setflags(&attributes,
 		POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-	pid_t pid;
-	int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(),
+	int failed = posix_spawn(pid, argv[0], &actions, &attributes, argv.data(),
 		environ);
 	posix_spawn_file_actions_destroy(&actions);
 	posix_spawnattr_destroy(&attributes);
-	close(theirs);
-	close(noticeEnd);
 	close(null);
-	if (error != 0) {
-		return _Fail(kNotStarted, "cannot start the decode worker "
-			+ std::string(argv[0]) + ": " + strerror(error));
+	if (failed != 0) {
+		*error = "cannot start " + std::string(argv[0]) + ": "
+			+ strerror(failed);
+		return false;
 	}
-	fPid = pid;
+	return true;
+}
+
+// The setup message: what to load, the limits, whether to be a zygote.
+std::string SetupPacket(const WorkerSetup& setup, uint32 cpuSeconds,
+	bool zygote)
+{
+	SetupMessage message = {};
+	message.type = kSetupMessage;
+	message.searchPath = setup.searchPath;
+	message.addOnCount = (uint32)setup.addOns.size();
+	message.cpuSeconds = cpuSeconds;
+	message.memoryLimit = setup.memoryLimit;
+	message.zygote = zygote;
+	std::string packet(reinterpret_cast<const char*>(&message),
+		sizeof(message));
+	for (const std::string& path : setup.addOns)
+		packet.append(path.c_str(), path.size() + 1);
+	return packet;
+}
+
+bool TooManyAddOns(const WorkerSetup& setup)
+{
+	size_t pathBytes = 0;
+	for (const std::string& path : setup.addOns)
+		pathBytes += path.size() + 1;
+	return setup.addOns.size() > kMaxWorkerAddOns
+		|| pathBytes > kMaxAddOnPathBytes;
+}
+
+// The add-on paths of a ready message; false when it is not one.
+bool ReadReady(const uint8* packet, size_t size,
+	std::vector<std::string>* addOns)
+{
+	ReadyMessage ready;
+	if (size < sizeof(ready))
+		return false;
+	memcpy(&ready, packet, sizeof(ready));
+	if (ready.type != kReadyMessage || ready.addOnCount > kMaxWorkerAddOns)
+		return false;
+	const char* paths = reinterpret_cast<const char*>(packet) + sizeof(ready);
+	size_t left = size - sizeof(ready);
+	addOns->clear();
+	for (uint32 i = 0; i < ready.addOnCount; i++) {
+		const char* end = static_cast<const char*>(memchr(paths, '\0', left));
+		if (end == NULL)
+			return false;
+		addOns->push_back(std::string(paths, end));
+		left -= end + 1 - paths;
+		paths = end + 1;
+	}
+	return true;
+}
+
+}	// namespace
+
+
+WorkerZygote::~WorkerZygote()
+{
+	if (fPid <= 0)
+		return;
+	// Its channel closed, it kills its workers and ends.
+	if (fControl >= 0)
+		close(fControl);
+	AwaitEnd(fPid);
+}
+
+bool WorkerZygote::Start(const WorkerSetup& setup)
+{
+	return Begin(setup) && Ready();
+}
+
+bool WorkerZygote::Begin(const WorkerSetup& setup)
+{
+	try {
+		return _Begin(setup);
+	} catch (...) {
+		fFailure = "cannot start the decode workers: out of memory";
+		return false;
+	}
+}
+
+bool WorkerZygote::Ready()
+{
+	try {
+		return _Ready();
+	} catch (...) {
+		fFailure = "cannot start the decode workers: out of memory";
+		return false;
+	}
+}
+
+bool WorkerZygote::_Begin(const WorkerSetup& setup)
+{
+	if (fPid > 0 || TooManyAddOns(setup)) {
+		fFailure = "cannot start the decode workers: too many add-ons";
+		return false;
+	}
+	fSetup = setup;
+	if (fSetup.cpuSeconds == 0)
+		fSetup.cpuSeconds = kWorkerCpuFloor;
+	std::string error;
+	int theirs = -1;
+	bool spawned = MakeChannel(&fControl, &theirs, &error)
+		&& Spawn(fSetup, theirs, fSetup.notices, &fPid, &error);
+	if (theirs >= 0)
+		close(theirs);
+	if (!spawned) {
+		if (fControl >= 0)
+			close(fControl);
+		fControl = -1;
+		fPid = -1;
+		fFailure = "cannot start the decode workers: " + error;
+		return false;
+	}
+	std::string packet = SetupPacket(fSetup, fSetup.cpuSeconds, true);
+	if (!SendPacket(fControl, packet.data(), packet.size())) {
+		fFailure = "the decode workers could not load their add-ons";
+		return false;
+	}
+	return true;
+}
+
+bool WorkerZygote::_Ready()
+{
+	if (fPid <= 0)
+		return false;
+	if (fReady)
+		return true;
+	std::unique_ptr<uint8[]> buffer(new uint8[kMaxWorkerMessage]);
+	ssize_t size = -1;
+	struct pollfd ready = { fControl, POLLIN, 0 };
+	int64 deadline = NowMilliseconds()
+		+ (int64)std::max<uint32>(1, fSetup.silenceSeconds) * 1000;
+	int waited;
+	do {
+		int left = (int)std::max<int64>(0, deadline - NowMilliseconds());
+		waited = poll(&ready, 1, left);
+	} while (waited < 0 && errno == EINTR);
+	if (waited > 0)
+		size = ReceivePacket(fControl, buffer.get(), kMaxWorkerMessage);
+	if (size <= 0 || !ReadReady(buffer.get(), size, &fAddOns)
+		|| (!fSetup.searchPath && fAddOns != fSetup.addOns)) {
+		close(fControl);
+		fControl = -1;
+		kill(fPid, SIGKILL);
+		AwaitEnd(fPid);
+		fPid = -1;
+		fFailure = "the decode workers could not load their add-ons";
+		return false;
+	}
+	fReady = true;
+	fFailure.clear();
+	return true;
+}
+
+bool WorkerZygote::_Fork(uint32 cpuSeconds, int channel, int notices,
+	uint32* id)
+{
+	if (!fReady)
+		return false;
+	ForkRequest request = {};
+	request.type = kForkRequest;
+	request.id = *id = fNextId++;
+	request.cpuSeconds = cpuSeconds;
+	request.memoryLimit = fSetup.memoryLimit;
+	int descriptors[2] = { channel, notices };
+	return SendPacket(fControl, &request, sizeof(request), descriptors, 2);
+}
+
+void WorkerZygote::_Kill(uint32 id)
+{
+	KillRequest request = { kKillRequest, id };
+	if (fReady)
+		SendPacket(fControl, &request, sizeof(request));
+}
+
+
+DecodeWorker::DecodeWorker()
+{
+}
+
+DecodeWorker::~DecodeWorker()
+{
+	if (fZygote != NULL && fEnd == kRunning) {
+		// Its channel closed, an idle worker ends by itself; the kill is
+		// for one that would not.
+		close(fChannel);
+		fZygote->_Kill(fId);
+		if (fNotices >= 0)
+			close(fNotices);
+		return;
+	}
+	if (fPid <= 0)
+		return;
+	close(fChannel);
+	fChannel = -1;
+	AwaitEnd(fPid);
+	_RelayNotices();
+	if (fNotices >= 0)
+		close(fNotices);
+}
+
+void DecodeWorker::_Take(const WorkerSetup& setup)
+{
+	fCpuSeconds = setup.cpuSeconds != 0 ? setup.cpuSeconds : kWorkerCpuFloor;
+	fMemoryLimit = setup.memoryLimit;
+	fSilenceSeconds = std::max<uint32>(1, setup.silenceSeconds);
+	fNoticeTarget = setup.notices;
+	fBuffer.reset(new uint8[kMaxWorkerMessage]);
+}
+
+bool DecodeWorker::Start(const WorkerSetup& setup)
+{
+	try {
+		return _Start(setup);
+	} catch (...) {
+		_Stop();
+		return _Fail(kNotStarted, "cannot start the decode worker: out of"
+			" memory");
+	}
+}
+
+bool DecodeWorker::Start(WorkerZygote* zygote, uint32 cpuSeconds)
+{
+	try {
+		return _Fork(zygote, cpuSeconds);
+	} catch (...) {
+		_Stop();
+		return _Fail(kNotStarted, "cannot start the decode worker: out of"
+			" memory");
+	}
+}
+
+bool DecodeWorker::_Start(const WorkerSetup& setup)
+{
+	if (fEnd != kNotStarted)
+		return _Broken("a start twice over");
+	if (TooManyAddOns(setup)) {
+		return _Fail(kNotStarted, "cannot start the decode worker: too many"
+			" add-ons");
+	}
+	_Take(setup);
+	std::string error;
+	int theirs = -1;
+	int noticeEnd = -1;
+	bool made = MakeChannel(&fChannel, &theirs, &error)
+		&& MakeNotices(&fNotices, &noticeEnd, &error);
+	bool spawned = made && Spawn(setup, theirs, noticeEnd, &fPid, &error);
+	for (int descriptor : { theirs, noticeEnd }) {
+		if (descriptor >= 0)
+			close(descriptor);
+	}
+	if (!spawned) {
+		fPid = -1;
+		return _Fail(kNotStarted, "cannot start the decode worker: " + error);
+	}
+	fEnd = kRunning;
+	fFailure.clear();
+	std::string packet = SetupPacket(setup, fCpuSeconds, false);
+	if (!_Send(packet.data(), packet.size()))
+		return false;
+	return _Ready(setup.searchPath ? NULL : &setup.addOns);
+}
+
+bool DecodeWorker::_Fork(WorkerZygote* zygote, uint32 cpuSeconds)
+{
+	if (fEnd != kNotStarted)
+		return _Broken("a start twice over");
+	WorkerSetup setup = zygote->fSetup;
+	if (cpuSeconds != 0)
+		setup.cpuSeconds = cpuSeconds;
+	_Take(setup);
+	std::string error;
+	int theirs = -1;
+	int noticeEnd = -1;
+	bool made = MakeChannel(&fChannel, &theirs, &error)
+		&& MakeNotices(&fNotices, &noticeEnd, &error);
+	bool forked = made && zygote->_Fork(fCpuSeconds, theirs, noticeEnd, &fId);
+	for (int descriptor : { theirs, noticeEnd }) {
+		if (descriptor >= 0)
+			close(descriptor);
+	}
+	if (!forked) {
+		return _Fail(kNotStarted, "cannot start the decode worker: "
+			+ (made ? "its zygote is gone" : error));
+	}
+	fZygote = zygote;
+	fEnd = kRunning;
+	fFailure.clear();
+	return _Ready(&zygote->AddOns());
+}
+
+bool DecodeWorker::_Ready(const std::vector<std::string>* expected)
+{
+	ssize_t size = _Receive(fBuffer.get(), kMaxWorkerMessage, kReadyMessage);
+	if (size < 0)
+		return false;
+	if (!ReadReady(fBuffer.get(), size, &fAddOns))
+		return _Broken("an unreadable ready message");
+	if (expected != NULL && fAddOns != *expected)
+		return _Broken("other add-ons than those it was given");
 	return true;
 }
 
@@ -689,7 +926,12 @@ ssize_t DecodeWorker::_Receive(void* buffer, size_t capacity, uint32 type,
 		ssize_t size = ReceivePacket(fChannel, buffer, capacity, descriptors,
 			count);
 		if (size == 0 || (size < 0 && errno == ECONNRESET)) {
-			_Ended();
+			if (fZygote != NULL) {
+				_Stop();
+				_Fail(kBroken, "the decode worker was lost with its zygote");
+			} else {
+				_Ended();
+			}
 			return -1;
 		}
 		if (size < (ssize_t)sizeof(uint32)) {
@@ -698,6 +940,17 @@ ssize_t DecodeWorker::_Receive(void* buffer, size_t capacity, uint32 type,
 		}
 		uint32 got;
 		memcpy(&got, buffer, sizeof(got));
+		// From the zygote, after all the worker sent; or from a worker
+		// that would end itself so, which changes nothing but its words.
+		if (fZygote != NULL && got == kEndedMessage
+			&& size == sizeof(EndedMessage)) {
+			EndedMessage ended;
+			memcpy(&ended, buffer, sizeof(ended));
+			_RelayNotices();
+			_Stop();
+			_EndedWith(ended.status, ended.cpuSeconds);
+			return -1;
+		}
 		if (type != 0 && got != type) {
 			_Broken("an answer to another question");
 			return -1;
@@ -768,16 +1021,25 @@ bool DecodeWorker::_Ended()
 	}
 	if (reaped < 0)
 		return _Fail(kBroken, "the decode worker was lost");
+	return _EndedWith(status,
+		usage.ru_utime.tv_sec + usage.ru_stime.tv_sec);
+}
 
-	uint64 cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec;
+// Why a worker that ended so gave no answer.
+bool DecodeWorker::_EndedWith(int status, uint64 cpuSeconds)
+{
+	if (status == -1)
+		return _Fail(kNotStarted, "the decode worker could not be forked");
 	std::string cpuLimit = "the decoder was stopped at its limit of "
 		+ std::to_string(fCpuSeconds) + " s of processor time";
 	std::string memoryLimit = "the decoder was stopped at its memory limit"
 		" of " + std::to_string(fMemoryLimit / kMiB) + " MiB";
 	if (WIFSIGNALED(status)) {
 		int signal = WTERMSIG(status);
-		if (signal == SIGXCPU || (signal == SIGKILL && cpu >= fCpuSeconds))
+		if (signal == SIGXCPU
+			|| (signal == SIGKILL && cpuSeconds >= fCpuSeconds)) {
 			return _Fail(kCpuLimit, cpuLimit);
+		}
 		if (signal == SIGXFSZ)
 			return _Fail(kMemoryLimit, memoryLimit);
 		if (signal == SIGSYS) {
@@ -800,12 +1062,15 @@ bool DecodeWorker::_Ended()
 
 void DecodeWorker::_Stop()
 {
-	if (fPid <= 0)
-		return;
-	// Not yet waited for, the pid is still this worker's.
-	kill(fPid, SIGKILL);
-	int status;
-	while (waitpid(fPid, &status, 0) < 0 && errno == EINTR) {
+	if (fZygote != NULL) {
+		fZygote->_Kill(fId);
+		fZygote = NULL;
+	} else if (fPid > 0) {
+		// Not yet waited for, the pid is still this worker's.
+		kill(fPid, SIGKILL);
+		int status;
+		while (waitpid(fPid, &status, 0) < 0 && errno == EINTR) {
+		}
 	}
 	fPid = -1;
 	if (fChannel >= 0)

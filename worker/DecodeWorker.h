@@ -31,6 +31,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +122,51 @@ private:
 			size_t			fCapacity = 0;
 };
 
+// A worker that loads the add-ons once and forks a worker for each
+// DecodeWorker started on it, which then confines itself as one started
+// on its own does: the cost of a start is a fork, not a program's start
+// and its add-ons' loading (bench/RESULTS.md). Any thread may start
+// workers on it at once. Its workers share its memory layout (its
+// addresses are not drawn anew for each), and it is not confined itself:
+// it reads no input, and no worker can reach it.
+class WorkerZygote {
+public:
+							WorkerZygote() {}
+	// Ends the zygote and the workers still running on it, at once.
+							~WorkerZygote();
+
+	// Starts it and waits until it has loaded the add-ons: setup's limits
+	// and notices hold for each worker it forks, setup.cpuSeconds unless
+	// the worker is given its own. False, with Failure(), when it could
+	// not. Begin and Ready are Start in two, for a caller with its own work
+	// to do meanwhile; Ready is called once, by one thread.
+			bool			Start(const WorkerSetup& setup);
+			bool			Begin(const WorkerSetup& setup);
+			bool			Ready();
+			const std::vector<std::string>& AddOns() const
+								{ return fAddOns; }
+			const std::string& Failure() const { return fFailure; }
+
+private:
+							WorkerZygote(const WorkerZygote&) = delete;
+			WorkerZygote&	operator=(const WorkerZygote&) = delete;
+	friend class DecodeWorker;
+
+			bool			_Begin(const WorkerSetup& setup);
+			bool			_Ready();
+			bool			_Fork(uint32 cpuSeconds, int channel,
+								int notices, uint32* id);
+			void			_Kill(uint32 id);
+
+			pid_t			fPid = -1;
+			int				fControl = -1;
+			bool			fReady = false;
+			WorkerSetup		fSetup;
+			std::vector<std::string> fAddOns;
+			std::atomic<uint32> fNextId{ 1 };
+			std::string		fFailure = "the decode workers were not started";
+};
+
 class DecodeWorker {
 public:
 	// How a worker ended without giving its answer.
@@ -144,6 +190,10 @@ public:
 	// Starts the worker and waits until it has loaded the add-ons and
 	// confined itself. False, with Failure(), when it could not.
 			bool			Start(const WorkerSetup& setup);
+	// The same, forked by a zygote that has loaded them (cpuSeconds 0:
+	// the zygote's setup's). The zygote must outlive the worker.
+			bool			Start(WorkerZygote* zygote,
+								uint32 cpuSeconds = 0);
 	// The paths of the add-ons it loaded, in order.
 			const std::vector<std::string>& AddOns() const
 								{ return fAddOns; }
@@ -176,8 +226,10 @@ private:
 
 	class Playing;
 
+			void			_Take(const WorkerSetup& setup);
 			bool			_Start(const WorkerSetup& setup);
-			bool			_Spawn(const WorkerSetup& setup);
+			bool			_Fork(WorkerZygote* zygote, uint32 cpuSeconds);
+			bool			_Ready(const std::vector<std::string>* expected);
 			bool			_Identify(int input, uint32 outType,
 								IdentifyAnswer* answer);
 			bool			_Still(int input, StillPicture* picture);
@@ -191,9 +243,12 @@ private:
 			bool			_Fail(End end, const std::string& why);
 			bool			_Broken(const std::string& what);
 			bool			_Ended();
+			bool			_EndedWith(int status, uint64 cpuSeconds);
 			void			_Stop();
 
 			pid_t			fPid = -1;
+			WorkerZygote*	fZygote = NULL;
+			uint32			fId = 0;
 			int				fChannel = -1;
 			int				fNotices = -1;
 			int				fNoticeTarget = 2;

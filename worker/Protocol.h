@@ -31,7 +31,11 @@ enum {
 
 enum WorkerMessageType : uint32 {
 	kSetupMessage = 1,		// client: what to load, the limits
-	kReadyMessage,			// worker: loaded and confined
+	kReadyMessage,			// worker: loaded and confined; a zygote: loaded
+	kForkRequest,			// client to a zygote, with a worker's channel and
+							// its notices' pipe
+	kKillRequest,			// client to a zygote
+	kEndedMessage,			// zygote, on a worker's channel: how it ended
 	kIdentifyRequest,		// client, with the input
 	kIdentifyReply,
 	kStillRequest,			// client, with the input
@@ -59,8 +63,38 @@ struct SetupMessage {
 	uint32 addOnCount;
 	uint32 cpuSeconds;
 	uint64 memoryLimit;
+	// Become a zygote: load the add-ons, confine nothing, and fork a
+	// worker for each ForkRequest.
+	uint32 zygote;
+	uint32 reserved;
 };
-static_assert(sizeof(SetupMessage) == 24, "");
+static_assert(sizeof(SetupMessage) == 32, "");
+
+// Each worker forked gets the limits of its own; the client names it by
+// an id it chose, never by what the worker could tell of itself.
+struct ForkRequest {
+	uint32 type;
+	uint32 id;
+	uint32 cpuSeconds;
+	uint32 reserved;
+	uint64 memoryLimit;
+};
+static_assert(sizeof(ForkRequest) == 24, "");
+
+struct KillRequest {
+	uint32 type;
+	uint32 id;
+};
+static_assert(sizeof(KillRequest) == 8, "");
+
+// The worker's wait status and the processor time it used, sent by the
+// zygote once the worker is gone, after all it sent.
+struct EndedMessage {
+	uint32 type;
+	int32 status;
+	uint64 cpuSeconds;
+};
+static_assert(sizeof(EndedMessage) == 16, "");
 
 // Followed by the paths of the add-ons loaded, in order, NUL-separated.
 struct ReadyMessage {

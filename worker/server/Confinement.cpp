@@ -5,18 +5,24 @@
 #include "Protocol.h"
 
 #include <errno.h>
+#include <stddef.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
 #include <linux/sched.h>
+#include <linux/seccomp.h>
 #include <seccomp.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -94,16 +100,76 @@ bool AllowDecoding(scmp_filter_ctx filter)
 			0) != 0) {
 		return false;
 	}
-	// abort() signals its own process, and only that one.
-	if (seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1,
-			SCMP_A0(SCMP_CMP_EQ, (scmp_datum_t)getpid())) != 0) {
-		return false;
-	}
-	return true;
+	// abort() signals its own process: OwnProcessOnly() holds tgkill to
+	// that, this filter being the same for every worker of a zygote.
+	return seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 0) == 0;
+}
+
+// The allow-list as BPF, built once a process.
+std::vector<struct sock_filter> g_filter;
+
+// A filter of its own for each worker, loaded before the allow-list: a
+// tgkill whose process is not this one kills it, everything else passes
+// on to the allow-list. The kernel reads the process as a 32-bit int.
+bool OwnProcessOnly()
+{
+	uint32 self = (uint32)getpid();
+	struct sock_filter program[] = {
+		BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+		BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_tgkill, 1, 0),
+		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+		BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+			offsetof(struct seccomp_data, args[0])),
+		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, self, 0, 1),
+		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+	};
+	struct sock_fprog filter = { sizeof(program) / sizeof(program[0]),
+		program };
+	return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+}
+
+bool LoadFilter()
+{
+	struct sock_fprog filter = { (unsigned short)g_filter.size(),
+		g_filter.data() };
+	return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
 }
 
 }	// namespace
 
+
+bool PrepareFilter(std::string* error)
+{
+	std::unique_ptr<void, FilterDeleter> filter(
+		seccomp_init(SCMP_ACT_KILL_PROCESS));
+	if (filter == NULL || !AllowDecoding(filter.get())) {
+		*error = "cannot build the system-call filter";
+		return false;
+	}
+	// libseccomp writes the program to a descriptor only.
+	int program = memfd_create("kaviron-filter", MFD_CLOEXEC);
+	struct stat info;
+	bool exported = program >= 0 && seccomp_export_bpf(filter.get(), program) == 0
+		&& fstat(program, &info) == 0 && info.st_size > 0
+		&& info.st_size % sizeof(struct sock_filter) == 0
+		&& info.st_size / sizeof(struct sock_filter) <= BPF_MAXINSNS;
+	if (exported) {
+		g_filter.resize(info.st_size / sizeof(struct sock_filter));
+		exported = pread(program, g_filter.data(), info.st_size, 0)
+			== info.st_size;
+	}
+	if (program >= 0)
+		close(program);
+	if (!exported) {
+		*error = "cannot build the system-call filter";
+		return false;
+	}
+	return true;
+}
 
 void CloseInheritedDescriptors()
 {
@@ -136,16 +202,9 @@ bool Confine(uint32 cpuSeconds, uint64 memoryLimit, std::string* error)
 		return false;
 	}
 
-	std::unique_ptr<void, FilterDeleter> filter(
-		seccomp_init(SCMP_ACT_KILL_PROCESS));
-	if (filter == NULL || !AllowDecoding(filter.get())) {
-		*error = "cannot build the system-call filter";
-		return false;
-	}
-	int loaded = seccomp_load(filter.get());
-	if (loaded != 0) {
+	if (g_filter.empty() || !OwnProcessOnly() || !LoadFilter()) {
 		*error = std::string("cannot load the system-call filter: ")
-			+ strerror(-loaded);
+			+ strerror(errno);
 		return false;
 	}
 	return true;

@@ -16,13 +16,17 @@
 // open.
 void CloseInheritedDescriptors();
 
+// Builds the seccomp allow-list once, before a zygote forks its workers:
+// each then loads it as it is, which takes a small part of building it.
+// False, with error, when it cannot be built.
+bool PrepareFilter(std::string* error);
+
 // No new privileges; limits on processor time (SIGXCPU at cpuSeconds,
-// SIGKILL a second later) and memory (memoryLimit), none lowered that was
+// SIGKILL a second later) and memory (memoryLimit), none raised that was
 // lower already; no file written, no core file, few descriptors; then
-// the seccomp
-// allow-list, whose every other system call kills the process with
-// SIGSYS. False, with error, when any of it cannot be had: a worker that
-// cannot confine itself decodes nothing.
+// the allow-list of PrepareFilter, whose every other system call kills
+// the process with SIGSYS. False, with error, when any of it cannot be
+// had: a worker that cannot confine itself decodes nothing.
 bool Confine(uint32 cpuSeconds, uint64 memoryLimit, std::string* error);
 
 #endif

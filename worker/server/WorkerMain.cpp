@@ -1,13 +1,15 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // kaviron-worker: the decode worker (worker/DecodeWorker.h). Started by a
 // client with its channel as descriptor 3; loads the add-ons the client
-// names, confines itself, then answers requests until the channel closes.
+// names, confines itself, then answers requests until the channel closes;
+// or, as a zygote, forks a worker that does so for each request.
 // Never run by hand.
 
 #include "Channel.h"
 #include "Confinement.h"
 #include "Protocol.h"
 #include "Service.h"
+#include "Zygote.h"
 
 #include "roster/Roster.h"
 
@@ -102,7 +104,22 @@ int main()
 		&roster);
 	packet.reset();
 	std::string error;
-	if (!Confine(setup.cpuSeconds, setup.memoryLimit, &error))
+	uint32 cpuSeconds = setup.cpuSeconds;
+	uint64 memoryLimit = setup.memoryLimit;
+	if (setup.zygote) {
+		// Ready first: the client has its own loading to finish meanwhile.
+		if (!SendReady(roster))
+			_exit(kWorkerExitDone);
+		if (!PrepareFilter(&error))
+			SetupFailed(error);
+		ForkRequest forked;
+		ServeForks(&forked);
+		cpuSeconds = forked.cpuSeconds;
+		memoryLimit = forked.memoryLimit;
+	} else if (!PrepareFilter(&error)) {
+		SetupFailed(error);
+	}
+	if (!Confine(cpuSeconds, memoryLimit, &error))
 		SetupFailed(error);
 	if (!SendReady(roster))
 		_exit(kWorkerExitDone);
