@@ -14,8 +14,8 @@
 #include <stdio.h>
 #include <unistd.h>
 
+class RunWorkers;
 class TakenInputs;
-struct WorkerSetup;
 
 struct RunContext {
 	// Where listings and answers go: standard output as the run found it.
@@ -31,7 +31,7 @@ struct RunContext {
 	// The workers every input is decoded in, one for each input
 	// (conversion/InputDecoder.h); NULL decodes in this process
 	// (--no-confine).
-	const WorkerSetup* worker = NULL;
+	RunWorkers* workers = NULL;
 };
 
 #endif

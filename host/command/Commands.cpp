@@ -6,6 +6,7 @@
 #include "animation/Frames.h"
 #include "conversion/Batch.h"
 #include "conversion/Identification.h"
+#include "conversion/InputDecoder.h"
 #include "io/DataOutput.h"
 #include "io/Input.h"
 #include "io/OutputFile.h"
@@ -19,6 +20,7 @@
 
 #include <stdio.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -227,17 +229,25 @@ const RosterCommand kRosterCommands[] = {
 	{ kCommandBatch, TranslatorImage::kNeedsTranslate, true, RunBatch },
 };
 
-// The workers of a run decode with the add-ons the run loaded, in the
-// same order, so that an answer's add-on is the run's own.
-WorkerSetup WorkerFor(const Roster* roster)
+// The workers of a run: the add-ons of the search path, or the one of
+// --addon, as translate itself loads them; none for --frames, whose
+// playback is translate's own.
+WorkerSetup WorkerFor(const Options& options, bool addOns)
 {
 	WorkerSetup setup;
 	setup.program = DefaultWorkerProgram();
-	if (roster != NULL) {
-		for (const Roster::Member& member : roster->Members())
-			setup.addOns.push_back(member.path);
-	}
+	if (addOns && options.addOn.empty())
+		setup.searchPath = true;
+	else if (addOns)
+		setup.addOns.push_back(options.addOn);
 	return setup;
+}
+
+// Whether a command decodes inputs, and so needs workers.
+bool Decodes(Command command)
+{
+	return command == kCommandIdentify || command == kCommandConvert
+		|| command == kCommandBatch || command == kCommandFrames;
 }
 
 int RunWithRoster(RunContext* run, const RosterCommand& command,
@@ -246,6 +256,13 @@ int RunWithRoster(RunContext* run, const RosterCommand& command,
 	// What the add-ons print (with printf) goes to standard error, in
 	// every mode: standard output carries only data.
 	SendNoticesToStandardError(run);
+	if (command.writesFiles)
+		RemovePartialFilesOnInterruption();
+	// Started before the add-ons are loaded here, the workers load theirs
+	// meanwhile.
+	std::unique_ptr<RunWorkers> workers;
+	if (options.confine && Decodes(options.command))
+		workers.reset(new RunWorkers(WorkerFor(options, true)));
 
 	Roster roster;
 	if (!LoadRoster(options, command.needs, &roster)) {
@@ -257,11 +274,10 @@ int RunWithRoster(RunContext* run, const RosterCommand& command,
 	PngHint hint;
 	hint.optionIsOff = [&roster] { return PngReadingIsOff(roster); };
 	run->pngHint = &hint;
-	WorkerSetup worker = WorkerFor(&roster);
-	if (options.confine)
-		run->worker = &worker;
-	if (command.writesFiles)
-		RemovePartialFilesOnInterruption();
+	if (workers != NULL) {
+		workers->Expect(&roster);
+		run->workers = workers.get();
+	}
 	return command.run(*run, roster, options);
 }
 
@@ -285,9 +301,11 @@ int RunCommand(const Options& options)
 			return RunConfig(options);
 		case kCommandFrames: {
 			RemovePartialFilesOnInterruption();
-			WorkerSetup worker = WorkerFor(NULL);
-			if (options.confine)
-				run.worker = &worker;
+			std::unique_ptr<RunWorkers> workers;
+			if (options.confine) {
+				workers.reset(new RunWorkers(WorkerFor(options, false)));
+				run.workers = workers.get();
+			}
 			return RunFrames(run, options);
 		}
 		default:

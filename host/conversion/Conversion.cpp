@@ -174,7 +174,7 @@ public:
 	std::string Run(std::string* done, std::string* detail)
 	{
 		const Roster* roster = fTranslators.Loaded();
-		bool confined = fRun.worker != NULL && roster != NULL;
+		bool confined = fRun.workers != NULL && roster != NULL;
 		if (_OpenInput(confined)
 			&& (confined ? _DecodeInWorker(*roster) : _ChooseTranslator())
 			&& _OpenOutput()

@@ -6,6 +6,49 @@
 #include <string.h>
 #include <sys/stat.h>
 
+RunWorkers::RunWorkers(const WorkerSetup& setup)
+	:
+	fSetup(setup)
+{
+	fZygote.Begin(fSetup);
+}
+
+void RunWorkers::Expect(const Roster* roster)
+{
+	fExpected.clear();
+	if (roster == NULL)
+		return;
+	for (const Roster::Member& member : roster->Members())
+		fExpected.push_back(member.path);
+}
+
+bool RunWorkers::Start(DecodeWorker* worker, uint64 inputBytes,
+	std::string* failure)
+{
+	std::call_once(fReadied, [this] {
+		fReady = fZygote.Ready();
+		if (!fReady)
+			fFailure = fZygote.Failure();
+		else if (fZygote.AddOns() != fExpected) {
+			fReady = false;
+			fFailure = "the decode workers found other add-ons than"
+				" translate";
+		}
+	});
+	if (!fReady) {
+		*failure = fFailure;
+		return false;
+	}
+	uint32 cpuSeconds = fSetup.cpuSeconds != 0 ? fSetup.cpuSeconds
+		: WorkerCpuSecondsFor(inputBytes);
+	if (!worker->Start(&fZygote, cpuSeconds)) {
+		*failure = worker->Failure();
+		return false;
+	}
+	return true;
+}
+
+
 InputDecoder::InputDecoder(const RunContext& run, Input* input)
 	:
 	fRun(run),
@@ -69,8 +112,7 @@ PlaybackResult InputDecoder::Play(const FrameSink& sink,
 	return result;
 }
 
-// The input's worker, started at the first decode, with the processor
-// time its size allows unless the run gives its own.
+// The input's worker, started at the first decode.
 bool InputDecoder::_Worker()
 {
 	if (fWorker != NULL)
@@ -82,13 +124,6 @@ bool InputDecoder::_Worker()
 			+ strerror(errno);
 		return false;
 	}
-	WorkerSetup setup = *fRun.worker;
-	if (setup.cpuSeconds == 0)
-		setup.cpuSeconds = WorkerCpuSecondsFor(info.st_size);
 	fWorker.reset(new DecodeWorker);
-	if (!fWorker->Start(setup)) {
-		fFailure = fWorker->Failure();
-		return false;
-	}
-	return true;
+	return fRun.workers->Start(fWorker.get(), info.st_size, &fFailure);
 }

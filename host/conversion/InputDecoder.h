@@ -17,14 +17,41 @@
 #include <Playback.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
+
+// The workers of a run: a zygote (worker/DecodeWorker.h) started as the
+// run begins, so that its start overlaps translate's own, and a worker
+// forked from it for each input. Any thread may ask for workers.
+class RunWorkers {
+public:
+	// Starts the zygote; it loads setup's add-ons, which must come to
+	// those of expected (the run's roster's paths) once it is ready.
+							RunWorkers(const WorkerSetup& setup);
+
+	// What the run loaded, for the zygote to be held to.
+			void			Expect(const Roster* roster);
+	// A worker for an input of inputBytes, started; false, with failure,
+	// when there is none.
+			bool			Start(DecodeWorker* worker, uint64 inputBytes,
+								std::string* failure);
+
+private:
+			WorkerSetup		fSetup;
+			WorkerZygote	fZygote;
+			std::vector<std::string> fExpected;
+			std::once_flag	fReadied;
+			bool			fReady = false;
+			std::string		fFailure;
+};
 
 class InputDecoder {
 public:
 							InputDecoder(const RunContext& run, Input* input);
 
 	// Whether the decodes go to a worker.
-			bool			Confined() const { return fRun.worker != NULL; }
+			bool			Confined() const { return fRun.workers != NULL; }
 
 	// Roster::Identify's answer for the input: member NULL when no add-on
 	// accepts it. False when the worker failed.
