@@ -562,10 +562,26 @@ DecodeWorker::~DecodeWorker()
 		close(fNotices);
 }
 
+namespace {
+
+// The limits as the worker will have them: it inherits this process's
+// own, and never raises one.
+uint64 Within(int resource, uint64 wanted)
+{
+	struct rlimit own;
+	if (getrlimit(resource, &own) != 0 || own.rlim_cur == RLIM_INFINITY)
+		return wanted;
+	return std::min<uint64>(wanted, own.rlim_cur);
+}
+
+}	// namespace
+
+
 void DecodeWorker::_Take(const WorkerSetup& setup)
 {
-	fCpuSeconds = setup.cpuSeconds != 0 ? setup.cpuSeconds : kWorkerCpuFloor;
-	fMemoryLimit = setup.memoryLimit;
+	fCpuSeconds = (uint32)Within(RLIMIT_CPU,
+		setup.cpuSeconds != 0 ? setup.cpuSeconds : kWorkerCpuFloor);
+	fMemoryLimit = Within(RLIMIT_DATA, setup.memoryLimit);
 	fSilenceSeconds = std::max<uint32>(1, setup.silenceSeconds);
 	fNoticeTarget = setup.notices;
 	fBuffer.reset(new uint8[kMaxWorkerMessage]);

@@ -31,14 +31,14 @@ namespace {
 const rlim_t kDescriptorLimit = 16;
 
 // Lowers a limit to soft and hard, never raising one the worker was
-// started under.
+// started under (a user's ulimit holds).
 bool Limit(int resource, rlim_t soft, rlim_t hard, const char* name,
 	std::string* error)
 {
 	struct rlimit limit;
 	if (getrlimit(resource, &limit) == 0) {
 		limit.rlim_max = std::min(limit.rlim_max, hard);
-		limit.rlim_cur = std::min(limit.rlim_max, soft);
+		limit.rlim_cur = std::min({ limit.rlim_cur, soft, limit.rlim_max });
 		if (setrlimit(resource, &limit) == 0)
 			return true;
 	}
