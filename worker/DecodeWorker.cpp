@@ -964,7 +964,7 @@ ssize_t DecodeWorker::_Receive(void* buffer, size_t capacity, uint32 type,
 			memcpy(&ended, buffer, sizeof(ended));
 			_RelayNotices();
 			_Stop();
-			_EndedWith(ended.status, ended.cpuSeconds);
+			_EndedWith(ended.status, ended.cpuMicroseconds);
 			return -1;
 		}
 		if (type != 0 && got != type) {
@@ -1038,12 +1038,18 @@ bool DecodeWorker::_Ended()
 	if (reaped < 0)
 		return _Fail(kBroken, "the decode worker was lost");
 	return _EndedWith(status,
-		usage.ru_utime.tv_sec + usage.ru_stime.tv_sec);
+		(uint64)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000
+			+ usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
 // Why a worker that ended so gave no answer.
-bool DecodeWorker::_EndedWith(int status, uint64 cpuSeconds)
+bool DecodeWorker::_EndedWith(int status, uint64 cpuMicroseconds)
 {
+	// The kernel's SIGKILL at the hard limit (the first signal when the
+	// caller's own limit has soft and hard alike) is read as the limit
+	// when most of it was used: the times a wait gives are sampled, and
+	// read up to a tenth short of the limit on a busy machine.
+	bool cpuSpent = cpuMicroseconds * 4 >= (uint64)fCpuSeconds * 3000000;
 	if (status == -1)
 		return _Fail(kNotStarted, "the decode worker could not be forked");
 	std::string cpuLimit = "the decoder was stopped at its limit of "
@@ -1052,8 +1058,7 @@ bool DecodeWorker::_EndedWith(int status, uint64 cpuSeconds)
 		" of " + std::to_string(fMemoryLimit / kMiB) + " MiB";
 	if (WIFSIGNALED(status)) {
 		int signal = WTERMSIG(status);
-		if (signal == SIGXCPU
-			|| (signal == SIGKILL && cpuSeconds >= fCpuSeconds)) {
+		if (signal == SIGXCPU || (signal == SIGKILL && cpuSpent)) {
 			return _Fail(kCpuLimit, cpuLimit);
 		}
 		if (signal == SIGXFSZ)

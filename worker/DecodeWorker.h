@@ -243,7 +243,7 @@ private:
 			bool			_Fail(End end, const std::string& why);
 			bool			_Broken(const std::string& what);
 			bool			_Ended();
-			bool			_EndedWith(int status, uint64 cpuSeconds);
+			bool			_EndedWith(int status, uint64 cpuMicroseconds);
 			void			_Stop();
 
 			pid_t			fPid = -1;

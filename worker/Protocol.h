@@ -92,7 +92,7 @@ static_assert(sizeof(KillRequest) == 8, "");
 struct EndedMessage {
 	uint32 type;
 	int32 status;
-	uint64 cpuSeconds;
+	uint64 cpuMicroseconds;
 };
 static_assert(sizeof(EndedMessage) == 16, "");
 

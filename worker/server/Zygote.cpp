@@ -39,7 +39,9 @@ void Reap(std::map<uint32, Worker>* workers)
 			if (it->second.pid != pid)
 				continue;
 			EndedMessage ended = { kEndedMessage, status,
-				(uint64)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) };
+				(uint64)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+					* 1000000 + usage.ru_utime.tv_usec
+					+ usage.ru_stime.tv_usec };
 			SendPacket(it->second.channel, &ended, sizeof(ended));
 			close(it->second.channel);
 			workers->erase(it);
