@@ -914,7 +914,8 @@ ssize_t DecodeWorker::_Receive(void* buffer, size_t capacity, uint32 type,
 {
 	if (fEnd != kRunning)
 		return -1;
-	int64 deadline = NowMilliseconds() + (int64)fSilenceSeconds * 1000;
+	int64 deadline = NowMilliseconds()
+		+ ((int64)fSilenceSeconds + 2 * (int64)fCpuSeconds) * 1000;
 	for (;;) {
 		struct pollfd watched[2] = { { fChannel, POLLIN, 0 },
 			{ fNotices, POLLIN, 0 } };
@@ -931,7 +932,8 @@ ssize_t DecodeWorker::_Receive(void* buffer, size_t capacity, uint32 type,
 		if (ready == 0) {
 			_Stop();
 			_Fail(kSilent, "the decoder gave no sign of life for "
-				+ std::to_string(fSilenceSeconds) + " s and was stopped");
+				+ std::to_string(fSilenceSeconds + 2 * fCpuSeconds)
+				+ " s and was stopped");
 			return -1;
 		}
 		// What it printed before it answered comes first.

@@ -50,10 +50,11 @@ uint32 WorkerCpuSecondsFor(uint64 inputBytes);
 // them.
 const uint64 kWorkerMemoryLimit = 1ull << 30;
 
-// How long the worker may go without a word before it is taken to hang:
-// a decode that waits on nothing uses its processor time, so this only
-// catches one that blocks.
-const uint32 kWorkerSilenceSeconds = 120;
+// How long the worker may go without a word before it is taken to hang,
+// beyond twice its processor time (a busy machine gives a decode less
+// than all of a processor): a decode that waits on nothing meets its
+// processor-time limit first, so this only catches one that blocks.
+const uint32 kWorkerSilenceSeconds = 30;
 
 struct WorkerSetup {
 	// The worker program.
