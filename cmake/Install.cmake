@@ -2,6 +2,10 @@
 
 # What `make install` and the Debian package put in place, under PREFIX:
 #   bin/translate, bin/Kaviron          the host and the direct launch
+#   libexec/kaviron-worker              the decode worker translate starts
+#                                       (off PATH; the folder above it is
+#                                       translate's prefix too, so both find
+#                                       the same add-ons)
 #   lib/kaviron/libbe.so                the stand-in kits, private to Kaviron
 #   lib/kaviron/translators/Kaviron.so  the add-on, where the host looks
 #   share/man/man1, share/bash-completion/completions, share/doc/kaviron,
@@ -12,10 +16,13 @@ set(KAVIRON_PRIVATE_LIBDIR lib/kaviron)
 
 set_target_properties(translate KavironApp PROPERTIES
   INSTALL_RPATH "$ORIGIN/../${KAVIRON_PRIVATE_LIBDIR}")
+set_target_properties(kaviron_worker PROPERTIES
+  INSTALL_RPATH "$ORIGIN/../${KAVIRON_PRIVATE_LIBDIR}")
 set_target_properties(Kaviron PROPERTIES INSTALL_RPATH "$ORIGIN/..")
 set_target_properties(be PROPERTIES INSTALL_RPATH "")
 
 install(TARGETS translate KavironApp RUNTIME DESTINATION bin)
+install(TARGETS kaviron_worker RUNTIME DESTINATION libexec)
 install(TARGETS be LIBRARY DESTINATION ${KAVIRON_PRIVATE_LIBDIR})
 install(TARGETS Kaviron LIBRARY DESTINATION
   ${KAVIRON_PRIVATE_LIBDIR}/translators)

@@ -28,6 +28,7 @@ ProgramOutcome Shell(const std::string& command)
 const char* const kInstalledFiles[] = {
 	"bin/translate",
 	"bin/Kaviron",
+	"libexec/kaviron-worker",
 	"lib/kaviron/libbe.so",
 	"lib/kaviron/translators/Kaviron.so",
 	"share/man/man1/translate.1.gz",
@@ -45,6 +46,7 @@ const struct {
 } kRunPaths[] = {
 	{ "bin/translate", "$ORIGIN/../lib/kaviron" },
 	{ "bin/Kaviron", "$ORIGIN/../lib/kaviron" },
+	{ "libexec/kaviron-worker", "$ORIGIN/../lib/kaviron" },
 	{ "lib/kaviron/translators/Kaviron.so", "$ORIGIN/.." },
 	{ "lib/kaviron/libbe.so", "" },
 };
