@@ -18,13 +18,14 @@ bool ParsePngCompression(const char* text, PngCompression* compression);
 
 struct PngSettings {
 	PngCompression compression = kCompressionDefault;
-	// Threads the compression may take: 0 one per core, 1 the calling
-	// thread alone. A picture smaller than two stripes takes one anyway;
-	// the bytes written never depend on it.
+	// Threads the compression may take: 0 one per core the program may
+	// run on, 1 the calling thread alone. A picture smaller than two
+	// stripes takes one anyway; the bytes written never depend on it.
 	int threads = 0;
 };
 
-// The threads the settings let compression take: as set, or one a core.
+// The threads the settings let compression take: as set, or one for each
+// core the program may run on.
 int PngThreads(const PngSettings& settings);
 
 #endif
