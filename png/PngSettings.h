@@ -8,9 +8,9 @@
 
 // How hard the encoder works at making the file small.
 enum PngCompression {
-	kCompressionFast,		// libdeflate level 7, stripes on their own
-	kCompressionDefault,	// zlib level 7, memLevel 9, Z_FILTERED
-	kCompressionBest		// level 9, and the smallest of several tries
+	kCompressionFast,		// libdeflate level 6, the ways tried at 4
+	kCompressionDefault,	// libdeflate level 7, the ways tried at 4
+	kCompressionBest		// libdeflate level 12, every filter tried
 };
 
 // "fast", "default" or "best"; false for anything else.

@@ -5,6 +5,7 @@
 
 #include "png/PngWriter.h"
 
+#include "png/PngDeflate.h"
 #include "png/PngForm.h"
 
 #include "fixtures/Reference.h"
@@ -297,8 +298,8 @@ TEST(PngWriter, TheFormDoesNotDependOnTheThreads)
 // Big enough for many stripes: the stripes' joins are read across.
 Canvas LargeCanvas(bool alpha)
 {
-	return Canvas(600, 400, [alpha](uint32_t x, uint32_t y) {
-		uint32_t ring = ((x - 300) * (x - 300) + (y - 200) * (y - 200)) / 900;
+	return Canvas(600, 800, [alpha](uint32_t x, uint32_t y) {
+		uint32_t ring = ((x - 300) * (x - 300) + (y - 400) * (y - 400)) / 900;
 		RGBA c = { (uint8_t)(x / 3 + ring), (uint8_t)(y / 2),
 			(uint8_t)(ring * 9), 255 };
 		if (alpha)
@@ -327,8 +328,10 @@ TEST(PngWriter, StripesGiveTheSameBytesOnAnyNumberOfThreads)
 			int chunks = 0;
 			while (FindChunk(alone, "IDAT", chunks).found)
 				chunks++;
+			int32 stripeRows = StripeRows((alpha ? 4 : 3) * canvas.width);
+			EXPECT_EQ(chunks, (int)((canvas.height + stripeRows - 1)
+				/ stripeRows));
 			EXPECT_GE(chunks, 3);
-			EXPECT_LE(chunks, 4);
 		}
 	}
 }
