@@ -64,11 +64,20 @@ bool WritePng(const BitmapStream& stream, BDataIO* destination,
 {
 	PngForm form = ChoosePngForm(stream, PngThreads(settings));
 	PngChunkWriter writer(destination);
+	// Each stripe goes out as an IDAT of its own as soon as it is made,
+	// but best's file is for keeping: its stripes are held for one IDAT,
+	// twelve bytes a stripe fewer, at the cost of their memory.
+	bool whole = settings.compression == kCompressionBest;
+	std::vector<uint8> held;
 	bool written = WritePngHead(stream.width, stream.height, form, &writer)
 		&& CompressPngData(stream, form, settings,
 			[&](const uint8* data, size_t length) {
-				return writer.ImageData(data, length);
+				if (!whole)
+					return writer.ImageData(data, length);
+				held.insert(held.end(), data, data + length);
+				return true;
 			}, error)
+		&& (!whole || writer.ImageData(held.data(), held.size()))
 		&& writer.Chunk("IEND", NULL, 0);
 	if (written)
 		return true;

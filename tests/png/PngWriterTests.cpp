@@ -324,14 +324,15 @@ TEST(PngWriter, StripesGiveTheSameBytesOnAnyNumberOfThreads)
 				settings.threads = threads;
 				EXPECT_EQ(Encode(canvas, settings), alone) << threads;
 			}
-			// A few large IDAT chunks (one a stripe), not one per row.
+			// A few large IDAT chunks (one a stripe), not one per row; at
+			// best one for them all.
 			int chunks = 0;
 			while (FindChunk(alone, "IDAT", chunks).found)
 				chunks++;
 			int32 stripeRows = StripeRows((alpha ? 4 : 3) * canvas.width);
-			EXPECT_EQ(chunks, (int)((canvas.height + stripeRows - 1)
-				/ stripeRows));
-			EXPECT_GE(chunks, 3);
+			int32 stripes = (canvas.height + stripeRows - 1) / stripeRows;
+			EXPECT_GE(stripes, 3);
+			EXPECT_EQ(chunks, level == kCompressionBest ? 1 : (int)stripes);
 		}
 	}
 }
