@@ -426,6 +426,7 @@ public:
 		}
 	}
 
+	size_t RowLength() const { return fRowLength; }
 	std::vector<uint8>& Trial() { return fTrial; }
 	std::vector<uint8>& Filtered() { return fFiltered; }
 
@@ -451,6 +452,8 @@ public:
 				return false;
 			}
 			size_t at = out->size();
+			// The ending and the checksum fit in what is reserved.
+			out->reserve(at + fMade + 8);
 			out->insert(out->end(), fOutput.get(), fOutput.get() + fMade);
 			if (!last && !OpenDeflateEnding(out, at)) {
 				*error = "the stripe could not be joined";
@@ -462,6 +465,7 @@ public:
 			*error = "zlib failed";
 			return false;
 		}
+		out->reserve(out->size() + fMade + 4);
 		out->insert(out->end(), fOutput.get(), fOutput.get() + fMade);
 		return true;
 	}
@@ -562,12 +566,17 @@ bool CompressStripe(const DeflateSettings& settings, int32 first, int32 end,
 	const std::vector<DeflateWay>& ways = settings.ways;
 	int32 tried = ways.size() > 1 ? std::max<int32>(1,
 		(int32)((int64)(end - first) * settings.trialEighths / 8)) : 0;
+	// Room for exactly what each holds, reserved before it is filled: a
+	// buffer grown row by row would double, on every thread.
+	size_t rowBytes = 1 + tools->RowLength();
 	std::vector<uint8>& filtered = tools->Filtered();
 	filtered.clear();
+	filtered.reserve((size_t)(end - first) * rowBytes);
 	size_t winner = 0;
 	if (tried > 0) {
 		// Each filter's rows in turn, those of the best way so far kept.
 		std::vector<uint8>& trial = tools->Trial();
+		trial.reserve((size_t)tried * rowBytes);
 		size_t smallest = 0;
 		for (PngFilterChoice filter : FiltersOf(settings)) {
 			trial.clear();
@@ -590,7 +599,7 @@ bool CompressStripe(const DeflateSettings& settings, int32 first, int32 end,
 				}
 			}
 			if (better)
-				filtered.swap(trial);
+				filtered.assign(trial.begin(), trial.end());
 		}
 	}
 	const DeflateWay& way = ways[winner];
