@@ -290,9 +290,10 @@ done
 bars=$out/bars.tsv
 : > "$bars"
 for picture in picture.mng picture.jng; do
-  awk -v p="$picture" '$1 == "1" && $2 == p { im = $5 }
-    END { printf "%s\\nIM\t%s\t2\n", p, im }' "$chart" >> "$bars"
-  awk -v p="$picture" '$1 == "1" && $2 == p { printf "%s\\n%s\t%s\t1\n", p, $3, $4 }' \
+  kind=$(echo "${picture#*.}" | tr a-z A-Z)
+  awk -v p="$picture" -v k="$kind" '$1 == "1" && $2 == p { im = $5 }
+    END { printf "%s\\nIM\t%s\t2\n", k, im }' "$chart" >> "$bars"
+  awk -v p="$picture" -v k="$kind" '$1 == "1" && $2 == p { printf "%s\\n%s\t%s\t1\n", k, $3, $4 }' \
     "$chart" >> "$bars"
 done
 gnuplot <<PLOT
@@ -300,7 +301,7 @@ set terminal pngcairo size 760,300 font ",9"
 set output "$out/chart.png"
 set datafile separator "\t"
 set multiplot layout 1,2
-set title "2048 x 2048 to PNG on one core, whole process (s; IM = ImageMagick)"
+set title "the drawing, 2048 x 2048, to PNG on one core (s)"
 set bmargin 3.5
 set style fill solid 0.8 border -1
 set boxwidth 0.7
