@@ -9,10 +9,15 @@
 #    canvas), and against `convert 'file[0]' x.png` on the canvases where
 #    its own decoding gives exactly the host's pixels. Every output of the
 #    host is read back (by ImageMagick) and held against its canvas.
-# 2. The 2048 x 2048 MNG and JNG that kaviron_make_pictures writes: wall
+# 2. The 2048 x 2048 inputs of `kaviron_make_pictures --all` (the
+#    project's drawing as MNG and JNG, a photo-like picture, RGBA, flat
+#    graphics, the photo as JNG with and without alpha) and ImageMagick's
+#    own MNG of the photo, pinned (taskset) to 1, 2 and all cores: wall
 #    time and peak memory (maximum resident size) of the host at each
-#    level and of `convert 'x[0]' x.png`, medians of RUNS runs taken in
-#    turn; and `translate x x.bits` against kaviron_bare_convert, the bare
+#    level, of `convert 'x[0]' x.png` and of `gm convert`, RUNS rounds
+#    taken in turn, each ratio the median of the round-by-round ratios;
+#    bytes against both and against `optipng -o2` of the same canvas;
+#    and `translate x x.bits` against kaviron_bare_convert, the bare
 #    decoder writing the same stream.
 # 3. The 91 files of mngsuite and jngsuite: one batch (-o DIR) against
 #    convert file by file, and the batch from 1 job to one per core.
@@ -23,7 +28,8 @@
 # first. PNG files count only with the add-on's PNG option on, which a
 # settings file in a scratch home turns on.
 #
-# ImageMagick and gnuplot are installed when missing, for this script only.
+# ImageMagick, GraphicsMagick, optipng and gnuplot are installed when
+# missing, for this script only.
 # Writes BUILD/compare/results.txt, the table of every corpus file
 # (corpus.tsv) and the chart (chart.png); BUILD is build/ unless given.
 set -euo pipefail
@@ -39,6 +45,8 @@ out=$build/compare
 source "$root/bench/compare-lib.sh"
 need=()
 [ -x /usr/bin/convert ] || need+=(imagemagick)
+command -v gm >/dev/null || need+=(graphicsmagick)
+command -v optipng >/dev/null || need+=(optipng)
 command -v gnuplot >/dev/null || need+=(gnuplot-nox)
 [ -x /usr/bin/time ] || need+=(time)
 install_missing "${need[@]}"
@@ -143,58 +151,99 @@ for level in "${levels[@]}"; do
   say "$(ratio "$level" "${agreeing[$level]}" "${total[im]}")"
 done
 
-## 2. The 2048 x 2048 pictures.
-"$build/kaviron_make_pictures" "$work" >/dev/null
+## 2. The 2048 x 2048 inputs, on 1, 2 and all cores.
+# kaviron_make_pictures --all writes the project's drawing and the
+# photo-like set; ImageMagick's own MNG of the photo is made from the
+# host's PNG of it, which holds the canvas exactly.
+inputs=$work/inputs
+mkdir -p "$inputs"
+"$build/kaviron_make_pictures" --all "$inputs" >/dev/null
+"$translate" "$inputs/photo.mng" "$work/photo-canvas.png" >/dev/null
+"$convert" "$work/photo-canvas.png" "$inputs/photo-im.mng"
+pictures=(picture.mng photo.mng photo-im.mng photo-alpha.mng flat.mng
+  picture.jng photo.jng photo-alpha.jng)
+say ""
+say "== 2048 x 2048: ratios are medians of $runs per-round ratios"
+say "   (speed: the other's time / the host's; bytes and memory: host / other)"
 
 # The median of the round-by-round ratios of A's wall time to B's: rounds
 # keep a drift of the machine's speed out of the ratio.
 ratio_of() {
   paste -d' ' "$1" "$2" | awk '{ print $1 / $3 }' | median
 }
+# Its inverse, as a speed: how many times faster A is than B.
+speed_of() { ratio_of "$1" "$2" | awk '{ printf "%.2f", 1 / $1 }'; }
+share() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
+last=$(($(nproc) - 1))
+declare -A optimised=()
 chart=$out/chart.tsv
 : > "$chart"
-for kind in mng jng; do
-  picture=$work/picture.$kind
+for cores in 1 2 all; do
+  case $cores in
+    1) set_=$last ;;
+    2) set_=$((last - 1)),$last ;;
+    all) set_=0-$last ;;
+  esac
+  pin=(taskset -c "$set_")
   say ""
-  say "== $kind 2048 x 2048: medians of $runs runs, taken in turn"
-  commands=(im fast default best bits bare)
-  for c in "${commands[@]}"; do : > "$work/$c.times"; done
-  for ((r = 0; r < runs + 1; r++)); do
-    # Each round starts one command further on, so that none always
-    # follows the same one.
-    count=${#commands[@]}
-    for ((i = 0; i < count; i++)); do
-      c=${commands[$(((i + r) % count))]}
-      case $c in
-        im) cmd=("$convert" "$picture[0]" "$work/$c.png") ;;
-        bits) cmd=("$translate" "$picture" "$work/$c.bits") ;;
-        bare) cmd=("$bare" "$picture" "$work/$c.bits") ;;
-        *) cmd=("$translate" --compression "$c" "$picture" "$work/$c.png") ;;
-      esac
-      # The first round warms the caches and is not counted.
-      if [ $r -eq 0 ]; then "${cmd[@]}" >/dev/null 2>&1; continue; fi
-      run_once "$work/$c.times" "${cmd[@]}"
+  say "-- pinned to $cores core(s) (taskset -c $set_)"
+  say "$(printf '%-16s %-8s %7s %6s %6s %7s %6s %8s %6s' input level \
+    wall-s x-IM x-gm bytesIM bytesgm optipng memIM)"
+  for picture in "${pictures[@]}"; do
+    input=$inputs/$picture
+    commands=(im gm fast default best bits bare)
+    for c in "${commands[@]}"; do : > "$work/$c.times"; done
+    for ((r = 0; r < runs + 1; r++)); do
+      # Each round starts one command further on, so that none always
+      # follows the same one.
+      count=${#commands[@]}
+      for ((i = 0; i < count; i++)); do
+        c=${commands[$(((i + r) % count))]}
+        case $c in
+          im) cmd=("$convert" "$input[0]" "$work/$c.png") ;;
+          gm) cmd=(gm convert "$input[0]" "$work/$c.png") ;;
+          bits) cmd=("$translate" "$input" "$work/$c.bits") ;;
+          bare) cmd=("$bare" "$input" "$work/$c.bits") ;;
+          *) cmd=("$translate" --compression "$c" "$input" "$work/$c.png") ;;
+        esac
+        # The first round warms the caches and is not counted.
+        if [ $r -eq 0 ]; then "${pin[@]}" "${cmd[@]}" >/dev/null 2>&1; continue; fi
+        run_once "$work/$c.times" "${pin[@]}" "${cmd[@]}"
+      done
     done
+    # optipng -o2 of the host's canvas, for bytes alone: once.
+    if [ -z "${optimised[$picture]:-}" ]; then
+      rm -f "$work/optipng.png"
+      optipng -quiet -o2 -out "$work/optipng.png" "$work/default.png"
+      optimised[$picture]=$(stat -c %s "$work/optipng.png")
+    fi
+    opti=${optimised[$picture]}
+    im_bytes=$(stat -c %s "$work/im.png") gm_bytes=$(stat -c %s "$work/gm.png")
+    im_peak=$(peak "$work/im.times")
+    say "$(printf '%-16s %-8s %7.3f %6s %6s %7s %6s %8s %6s' "$picture" \
+      ImageMagick "$(wall "$work/im.times")" - - "$im_bytes" - - \
+      "$(awk -v k="$im_peak" 'BEGIN { printf "%.1fM", k / 1024 }')")"
+    for c in fast default best; do
+      b=$(stat -c %s "$work/$c.png")
+      [ "$(pixels8 "$work/$c.png")" = "$(pixels8 "$work/default.png")" ] \
+        || say "WRONG PIXELS: $picture at $c"
+      say "$(printf '%-16s %-8s %7.3f %6s %6s %7s %6s %8s %6s' "$picture" \
+        "$c" "$(wall "$work/$c.times")" \
+        "$(speed_of "$work/$c.times" "$work/im.times")" \
+        "$(speed_of "$work/$c.times" "$work/gm.times")" \
+        "$(share "$b" "$im_bytes")" "$(share "$b" "$gm_bytes")" \
+        "$(share "$b" "$opti")" \
+        "$(share "$(peak "$work/$c.times")" "$im_peak")")"
+      echo "$cores $picture $c $(wall "$work/$c.times") $(wall "$work/im.times")" \
+        >> "$chart"
+    done
+    say "$(printf '%-16s %-8s %7.3f %6s   (bare decode %.3f s; .bits / bare %s x; peak %.1fM)' \
+      "$picture" .bits "$(wall "$work/bits.times")" - \
+      "$(wall "$work/bare.times")" \
+      "$(ratio_of "$work/bits.times" "$work/bare.times" | awk '{ printf "%.2f", $1 }')" \
+      "$(awk -v k="$(peak "$work/bits.times")" 'BEGIN { print k / 1024 }')")"
   done
-  im_wall=$(wall "$work/im.times")
-  im_peak=$(peak "$work/im.times")
-  im_bytes=$(stat -c %s "$work/im.png")
-  say "$(printf '%-12s %7.3f s %7.1f MiB %9d bytes' ImageMagick "$im_wall" \
-    "$(awk -v k="$im_peak" 'BEGIN { print k / 1024 }')" "$im_bytes")"
-  for c in fast default best; do
-    w=$(wall "$work/$c.times") p=$(peak "$work/$c.times")
-    b=$(stat -c %s "$work/$c.png")
-    x=$(ratio_of "$work/$c.times" "$work/im.times")
-    say "$(awk -v c="$c" -v w="$w" -v p="$p" -v b="$b" -v x="$x" \
-      -v ip="$im_peak" -v ib="$im_bytes" 'BEGIN { printf "%-12s %7.3f s %7.1f MiB %9d bytes: %.2f x faster, %.3f x the bytes, %.2f x the memory\n", "host " c, w, p / 1024, b, 1 / x, b / ib, p / ip }')"
-    echo "$kind $c $w $im_wall" >> "$chart"
-  done
-  bw=$(wall "$work/bits.times") fw=$(wall "$work/bare.times")
-  x=$(ratio_of "$work/bits.times" "$work/bare.times")
-  say "$(awk -v w="$bw" -v f="$fw" -v p="$(peak "$work/bits.times")" -v x="$x" \
-    -v q="$(peak "$work/bare.times")" 'BEGIN { printf "to .bits      %7.3f s %7.1f MiB; bare decode %.3f s %.1f MiB: %.2f x the bare decode\n", w, p / 1024, f, q / 1024, x }')"
-  cmp -s "$work/bits.bits" "$work/bare.bits" || say "the .bits differ from the bare decode's"
 done
 
 ## 3. Batches of the 91 suite files.
@@ -240,10 +289,11 @@ done
 ## The chart: the pictures' wall times, and the batch's scaling.
 bars=$out/bars.tsv
 : > "$bars"
-for kind in mng jng; do
-  awk -v k="$kind" '$1 == k { im = $4 }
-    END { printf "%s\\nIM\t%s\t2\n", toupper(k), im }' "$chart" >> "$bars"
-  awk -v k="$kind" '$1 == k { printf "%s\\n%s\t%s\t1\n", toupper(k), $2, $3 }' \
+for picture in picture.mng picture.jng; do
+  kind=$(echo "${picture#*.}" | tr a-z A-Z)
+  awk -v p="$picture" -v k="$kind" '$1 == "1" && $2 == p { im = $5 }
+    END { printf "%s\\nIM\t%s\t2\n", k, im }' "$chart" >> "$bars"
+  awk -v p="$picture" -v k="$kind" '$1 == "1" && $2 == p { printf "%s\\n%s\t%s\t1\n", k, $3, $4 }' \
     "$chart" >> "$bars"
 done
 gnuplot <<PLOT
@@ -251,7 +301,7 @@ set terminal pngcairo size 760,300 font ",9"
 set output "$out/chart.png"
 set datafile separator "\t"
 set multiplot layout 1,2
-set title "2048 x 2048 to PNG, whole process (s; IM = ImageMagick)"
+set title "the drawing, 2048 x 2048, to PNG on one core (s)"
 set bmargin 3.5
 set style fill solid 0.8 border -1
 set boxwidth 0.7

@@ -12,21 +12,18 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 namespace {
 
-const size_t kStripeBytes = 256 * 1024;
-// Deflate's window: the dictionary that primes each stripe after the first.
-const size_t kWindow = 32768;
-// Filtered bytes handed to zlib at a time.
-const size_t kBatchBytes = 64 * 1024;
-// Room kept free in the output before each call to deflate (more than the
-// six bytes a flush marker needs).
-const size_t kOutputRoom = 64 * 1024;
+const size_t kStripeBytes = 512 * 1024;
+// Stripes compressed but not yet handed on, at most, for each thread: a
+// thread that runs ahead keeps what it made until the sink takes it.
+const int32 kStripesAhead = 1;
 
 inline uint8 Paeth(int left, int up, int upLeft)
 {
@@ -39,370 +36,578 @@ inline uint8 Paeth(int left, int up, int upLeft)
 	return (uint8)(toUp <= toUpLeft ? up : upLeft);
 }
 
-// The rows of a packer, filtered one after another from a starting row.
-class RowFilter {
-public:
-	RowFilter(const PngRowPacker& packer, PngFilterChoice choice)
-		:
-		fPacker(packer),
-		fChoice(choice),
-		fLength(packer.RowLength()),
-		fStep(PngPixelBytes(packer.Form())),
-		fPrevious(fLength),
-		fCurrent(fLength),
-		fFiltered(1 + fLength),
-		fNext(0)
-	{
+// The filter type kFilterAdaptive gives a row: the one whose bytes, read
+// as signed, sum to the least absolute value. Each sum is a loop of its
+// own, simple enough for the compiler to vectorise.
+int AdaptiveType(const uint8* current, const uint8* previous, size_t length,
+	size_t step)
+{
+	size_t head = std::min(step, length);
+	uint32 sums[5] = { 0, 0, 0, 0, 0 };
+	for (size_t i = 0; i < length; i++)
+		sums[0] += abs((int8)current[i]);
+	for (size_t i = 0; i < head; i++) {
+		sums[1] += abs((int8)current[i]);
+		uint32 up = abs((int8)(uint8)(current[i] - previous[i]));
+		sums[2] += up;
+		sums[3] += abs((int8)(uint8)(current[i] - (previous[i] >> 1)));
+		sums[4] += up;
 	}
-
-	void Start(int32 y)
-	{
-		fNext = y;
-		if (y > 0)
-			fPacker.Pack(y - 1, fPrevious.data());
-		else
-			std::fill(fPrevious.begin(), fPrevious.end(), 0);
+	for (size_t i = head; i < length; i++)
+		sums[1] += abs((int8)(uint8)(current[i] - current[i - step]));
+	for (size_t i = head; i < length; i++)
+		sums[2] += abs((int8)(uint8)(current[i] - previous[i]));
+	for (size_t i = head; i < length; i++) {
+		sums[3] += abs((int8)(uint8)(current[i]
+			- ((current[i - step] + previous[i]) >> 1)));
 	}
-
-	// The next row, its filter type byte first: 1 + RowLength() bytes.
-	const uint8* Next()
-	{
-		fPacker.Pack(fNext++, fCurrent.data());
-		const uint8* row;
-		if (fChoice == kFilterNone) {
-			fFiltered[0] = 0;
-			memcpy(fFiltered.data() + 1, fCurrent.data(), fLength);
-			row = fFiltered.data();
-		} else {
-			row = _Adaptive();
-		}
-		fPrevious.swap(fCurrent);
-		return row;
+	for (size_t i = head; i < length; i++) {
+		sums[4] += abs((int8)(uint8)(current[i] - Paeth(current[i - step],
+			previous[i], previous[i - step])));
 	}
-
-private:
-	// The filter type of the row, by the sum of its bytes taken as signed;
-	// each sum is a loop of its own, simple enough for the compiler to
-	// vectorise.
-	int _ChooseType(const uint8* current, const uint8* previous) const
-	{
-		size_t step = fStep;
-		size_t length = fLength;
-		size_t head = std::min(step, length);
-		uint32 sums[5] = { 0, 0, 0, 0, 0 };
-		for (size_t i = 0; i < length; i++)
-			sums[0] += abs((int8)current[i]);
-		for (size_t i = 0; i < head; i++) {
-			sums[1] += abs((int8)current[i]);
-			uint32 up = abs((int8)(uint8)(current[i] - previous[i]));
-			sums[2] += up;
-			sums[3] += abs((int8)(uint8)(current[i] - (previous[i] >> 1)));
-			sums[4] += up;
-		}
-		for (size_t i = head; i < length; i++)
-			sums[1] += abs((int8)(uint8)(current[i] - current[i - step]));
-		for (size_t i = head; i < length; i++)
-			sums[2] += abs((int8)(uint8)(current[i] - previous[i]));
-		for (size_t i = head; i < length; i++) {
-			sums[3] += abs((int8)(uint8)(current[i]
-				- ((current[i - step] + previous[i]) >> 1)));
-		}
-		for (size_t i = head; i < length; i++) {
-			sums[4] += abs((int8)(uint8)(current[i] - Paeth(current[i - step],
-				previous[i], previous[i - step])));
-		}
-		int best = 0;
-		for (int type = 1; type < 5; type++) {
-			if (sums[type] < sums[best])
-				best = type;
-		}
-		return best;
+	int best = 0;
+	for (int type = 1; type < 5; type++) {
+		if (sums[type] < sums[best])
+			best = type;
 	}
+	return best;
+}
 
-	const uint8* _Adaptive()
-	{
-		const uint8* current = fCurrent.data();
-		const uint8* previous = fPrevious.data();
-		size_t step = fStep;
-		size_t length = fLength;
-		size_t head = std::min(step, length);
-		int type = _ChooseType(current, previous);
-		uint8* out = fFiltered.data();
-		out[0] = (uint8)type;
-		out++;
-		switch (type) {
-			case 0:
-				memcpy(out, current, length);
-				break;
-			case 1:
-				memcpy(out, current, head);
-				for (size_t i = head; i < length; i++)
-					out[i] = current[i] - current[i - step];
-				break;
-			case 2:
-				for (size_t i = 0; i < length; i++)
-					out[i] = current[i] - previous[i];
-				break;
-			case 3:
-				for (size_t i = 0; i < head; i++)
-					out[i] = current[i] - (previous[i] >> 1);
-				for (size_t i = head; i < length; i++)
-					out[i] = current[i] - ((current[i - step] + previous[i]) >> 1);
-				break;
-			default:
-				for (size_t i = 0; i < head; i++)
-					out[i] = current[i] - previous[i];
-				for (size_t i = head; i < length; i++) {
-					out[i] = current[i] - Paeth(current[i - step], previous[i],
-						previous[i - step]);
-				}
-				break;
-		}
-		return out - 1;
+// Writes the row filtered by PNG filter type 0 to 4.
+void FilterRow(int type, const uint8* current, const uint8* previous,
+	size_t length, size_t step, uint8* out)
+{
+	size_t head = std::min(step, length);
+	switch (type) {
+		case 0:
+			memcpy(out, current, length);
+			break;
+		case 1:
+			memcpy(out, current, head);
+			for (size_t i = head; i < length; i++)
+				out[i] = current[i] - current[i - step];
+			break;
+		case 2:
+			for (size_t i = 0; i < length; i++)
+				out[i] = current[i] - previous[i];
+			break;
+		case 3:
+			for (size_t i = 0; i < head; i++)
+				out[i] = current[i] - (previous[i] >> 1);
+			for (size_t i = head; i < length; i++)
+				out[i] = current[i] - ((current[i - step] + previous[i]) >> 1);
+			break;
+		default:
+			for (size_t i = 0; i < head; i++)
+				out[i] = current[i] - previous[i];
+			for (size_t i = head; i < length; i++) {
+				out[i] = current[i] - Paeth(current[i - step], previous[i],
+					previous[i - step]);
+			}
+			break;
 	}
-
-	const PngRowPacker& fPacker;
-	PngFilterChoice fChoice;
-	size_t fLength;
-	size_t fStep;
-	std::vector<uint8> fPrevious;
-	std::vector<uint8> fCurrent;
-	std::vector<uint8> fFiltered;	// the filter type, then the row
-	int32 fNext;
-};
+}
 
 // One stripe's share of the zlib stream.
 struct Stripe {
 	std::vector<uint8> data;
-	size_t used = 0;
 	uLong adler = 1;
 	uLong length = 0;		// the filtered bytes it compresses
 	bool done = false;
 	std::string error;		// when it failed
 };
 
-uint8 HeaderLevel(const DeflateSettings& settings)
-{
-	if (settings.level < 2 || settings.strategy >= Z_HUFFMAN_ONLY)
-		return 0;
-	if (settings.level < 6)
-		return 1;
-	return settings.level == 6 ? 2 : 3;
-}
-
-class StripeCompressor {
+// A deflate stream read block by block without making its data: only
+// the Huffman codes are decoded, to find where each block ends.
+class BlockWalker {
 public:
-	StripeCompressor(const DeflateSettings& settings, Stripe* stripe)
-		: fStripe(stripe), fOpen(false)
-	{
-		memset(&fStream, 0, sizeof(fStream));
-		fOpen = deflateInit2(&fStream, settings.level, Z_DEFLATED, -15,
-			settings.memLevel, settings.strategy) == Z_OK;
-	}
+	BlockWalker(const uint8* data, size_t length)
+		: fData(data), fLength(length) {}
 
-	~StripeCompressor()
+	// Where the final block starts and where it ends, in bits from the
+	// start; false when the data is no whole deflate stream.
+	bool Walk(uint64* finalStart, uint64* end)
 	{
-		if (fOpen)
-			deflateEnd(&fStream);
-	}
-
-	bool IsOpen() const { return fOpen; }
-
-	bool SetDictionary(const uint8* data, size_t length)
-	{
-		return deflateSetDictionary(&fStream, data, (uInt)length) == Z_OK;
-	}
-
-	bool Compress(const uint8* data, size_t length, int flush)
-	{
-		fStripe->adler = adler32(fStripe->adler, data, (uInt)length);
-		fStripe->length += length;
-		fStream.next_in = const_cast<Bytef*>(data);
-		fStream.avail_in = (uInt)length;
-		std::vector<uint8>& out = fStripe->data;
 		for (;;) {
-			if (out.size() - fStripe->used < kOutputRoom)
-				out.resize(fStripe->used + std::max(kOutputRoom, length / 2));
-			fStream.next_out = out.data() + fStripe->used;
-			fStream.avail_out = (uInt)(out.size() - fStripe->used);
-			int result = deflate(&fStream, flush);
-			fStripe->used = out.size() - fStream.avail_out;
-			if (result == Z_STREAM_ERROR)
+			uint64 start = _Position();
+			bool final = _Take(1) != 0;
+			bool walked;
+			switch (_Take(2)) {
+				case 0:
+					walked = _Stored();
+					break;
+				case 1:
+					walked = _Fixed();
+					break;
+				case 2:
+					walked = _Dynamic();
+					break;
+				default:
+					return false;
+			}
+			if (!walked || _Position() > (uint64)fLength * 8)
 				return false;
-			if (fStream.avail_out != 0
-				&& (flush != Z_FINISH || result == Z_STREAM_END)) {
+			if (final) {
+				*finalStart = start;
+				*end = _Position();
 				return true;
 			}
 		}
 	}
 
 private:
-	Stripe* fStripe;
-	z_stream fStream;
-	bool fOpen;
+	// A Huffman code as a table on its next bits, read from the stream's
+	// low bits up: each entry the symbol times 16 plus the code's length
+	// (0 where no code begins so).
+	struct Code {
+		std::vector<uint16> table;
+		int bits = 0;
+	};
+
+	uint64 _Position() const { return (uint64)fNext * 8 - fCount; }
+
+	void _Fill()
+	{
+		while (fCount <= 56) {
+			uint64 byte = fNext < fLength ? fData[fNext] : 0;
+			fBuffer |= byte << fCount;
+			fCount += 8;
+			fNext++;
+		}
+	}
+
+	uint32 _Take(int count)
+	{
+		_Fill();
+		uint32 value = (uint32)(fBuffer & ((1ull << count) - 1));
+		fBuffer >>= count;
+		fCount -= count;
+		return value;
+	}
+
+	// The symbol of the next code; -1 for bits that begin no code.
+	int _Symbol(const Code& code)
+	{
+		_Fill();
+		uint16 entry = code.table[fBuffer & ((1u << code.bits) - 1)];
+		int length = entry & 15;
+		if (length == 0)
+			return -1;
+		fBuffer >>= length;
+		fCount -= length;
+		return entry >> 4;
+	}
+
+	// The canonical code of the lengths (RFC 1951, 3.2.2); false when
+	// they are more than a prefix code can have.
+	static bool Build(const uint8* lengths, int count, Code* code)
+	{
+		int counts[16] = { 0 };
+		int longest = 1;
+		for (int i = 0; i < count; i++) {
+			counts[lengths[i]]++;
+			longest = std::max<int>(longest, lengths[i]);
+		}
+		counts[0] = 0;
+		int left = 1;
+		for (int length = 1; length < 16; length++) {
+			left = 2 * left - counts[length];
+			if (left < 0)
+				return false;
+		}
+		int next[16];
+		int first = 0;
+		for (int length = 1; length < 16; length++) {
+			first = (first + counts[length - 1]) << 1;
+			next[length] = first;
+		}
+		code->bits = longest;
+		code->table.assign((size_t)1 << longest, 0);
+		for (int symbol = 0; symbol < count; symbol++) {
+			int length = lengths[symbol];
+			if (length == 0)
+				continue;
+			uint32 value = next[length]++;
+			uint32 reversed = 0;
+			for (int i = 0; i < length; i++)
+				reversed |= ((value >> i) & 1) << (length - 1 - i);
+			for (uint32 at = reversed; at < code->table.size();
+					at += 1u << length) {
+				code->table[at] = (uint16)(symbol << 4 | length);
+			}
+		}
+		return true;
+	}
+
+	bool _Stored()
+	{
+		_Take(fCount % 8);
+		uint32 length = _Take(16);
+		if ((_Take(16) ^ 0xFFFF) != length)
+			return false;
+		// Whole bytes now: skip them in the data, not the buffer.
+		uint64 at = _Position() + (uint64)length * 8;
+		if (at > (uint64)fLength * 8)
+			return false;
+		fNext = (size_t)(at / 8);
+		fBuffer = 0;
+		fCount = 0;
+		return true;
+	}
+
+	bool _Fixed()
+	{
+		uint8 lengths[288 + 30];
+		memset(lengths, 8, 144);
+		memset(lengths + 144, 9, 112);
+		memset(lengths + 256, 7, 24);
+		memset(lengths + 280, 8, 8);
+		memset(lengths + 288, 5, 30);
+		return _Codes(lengths, 288, 30);
+	}
+
+	bool _Dynamic()
+	{
+		static const uint8 kOrder[19] = { 16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
+			11, 4, 12, 3, 13, 2, 14, 1, 15 };
+		int literals = _Take(5) + 257;
+		int distances = _Take(5) + 1;
+		int lengthCodes = _Take(4) + 4;
+		uint8 codeLengths[19] = { 0 };
+		for (int i = 0; i < lengthCodes; i++)
+			codeLengths[kOrder[i]] = (uint8)_Take(3);
+		Code lengthCode;
+		if (literals > 286 || distances > 30
+			|| !Build(codeLengths, 19, &lengthCode)) {
+			return false;
+		}
+		uint8 lengths[286 + 30];
+		int count = literals + distances;
+		for (int i = 0; i < count;) {
+			int symbol = _Symbol(lengthCode);
+			if (symbol < 0)
+				return false;
+			if (symbol < 16) {
+				lengths[i++] = (uint8)symbol;
+				continue;
+			}
+			int repeat;
+			uint8 value = 0;
+			if (symbol == 16) {
+				if (i == 0)
+					return false;
+				value = lengths[i - 1];
+				repeat = 3 + _Take(2);
+			} else
+				repeat = symbol == 17 ? 3 + _Take(3) : 11 + _Take(7);
+			if (i + repeat > count)
+				return false;
+			memset(lengths + i, value, repeat);
+			i += repeat;
+		}
+		return lengths[256] != 0 && _Codes(lengths, literals, distances);
+	}
+
+	// The symbols of a block up to its end, by its codes' lengths: the
+	// literal and length code's, then the distance code's.
+	bool _Codes(const uint8* lengths, int literals, int distances)
+	{
+		static const uint8 kLengthBits[29] = { 0, 0, 0, 0, 0, 0, 0, 0, 1, 1,
+			1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0 };
+		static const uint8 kDistanceBits[30] = { 0, 0, 0, 0, 1, 1, 2, 2, 3,
+			3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13,
+			13 };
+		Code literal;
+		Code distance;
+		if (!Build(lengths, literals, &literal)
+			|| !Build(lengths + literals, distances, &distance)) {
+			return false;
+		}
+		uint64 limit = (uint64)fLength * 8;
+		for (;;) {
+			int symbol = _Symbol(literal);
+			if (symbol < 0 || _Position() > limit)
+				return false;
+			if (symbol < 256)
+				continue;
+			if (symbol == 256)
+				return true;
+			if (symbol > 285)
+				return false;
+			_Take(kLengthBits[symbol - 257]);
+			int far = _Symbol(distance);
+			if (far < 0 || far > 29)
+				return false;
+			_Take(kDistanceBits[far]);
+		}
+	}
+
+	const uint8* fData;
+	size_t fLength;
+	size_t fNext = 0;		// the next byte to take into the buffer
+	uint64 fBuffer = 0;		// bits taken but not read, the next lowest
+	int fCount = 0;
 };
 
-bool CompressStripe(const PngRowPacker& packer,
-	const DeflateSettings& settings, int32 first, int32 end, bool last,
-	Stripe* stripe)
+}	// namespace
+
+
+bool OpenDeflateEnding(std::vector<uint8>* data, size_t from)
 {
-	StripeCompressor compressor(settings, stripe);
-	if (!compressor.IsOpen()) {
-		stripe->error = "zlib could not start";
+	uint64 finalStart;
+	uint64 end;
+	BlockWalker walker(data->data() + from, data->size() - from);
+	if (!walker.Walk(&finalStart, &end))
 		return false;
-	}
-	RowFilter filter(packer, settings.filter);
-	size_t rowSize = 1 + packer.RowLength();
-
-	// The rows before the stripe, filtered as they are where they lie,
-	// prime the window: the stream then reads on as if never cut.
-	int32 primingRows = (int32)std::min<size_t>(first,
-		(kWindow + rowSize - 1) / rowSize);
-	filter.Start(first - primingRows);
-	std::vector<uint8> batch;
-	batch.reserve(std::max(kBatchBytes, rowSize) + rowSize);
-	for (int32 y = 0; y < primingRows; y++) {
-		const uint8* row = filter.Next();
-		batch.insert(batch.end(), row, row + rowSize);
-	}
-	if (!batch.empty()) {
-		size_t take = std::min(kWindow, batch.size());
-		if (!compressor.SetDictionary(batch.data() + batch.size() - take,
-				take)) {
-			stripe->error = "zlib refused the dictionary";
-			return false;
-		}
-		batch.clear();
-	}
-
-	for (int32 y = first; y < end; y++) {
-		const uint8* row = filter.Next();
-		batch.insert(batch.end(), row, row + rowSize);
-		bool final = y == end - 1;
-		if (batch.size() < kBatchBytes && !final)
-			continue;
-		int flush = !final ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
-		if (!compressor.Compress(batch.data(), batch.size(), flush)) {
-			stripe->error = "zlib failed";
-			return false;
-		}
-		batch.clear();
-	}
-	stripe->data.resize(stripe->used);
-	return true;
-}
-
-// libdeflate ends every stream it makes with a final block. To go on with
-// the next stripe, that block's final bit is cleared and an empty stored
-// block, zlib's sync flush marker, brings the stream to a byte boundary.
-// Where the last block starts is found by inflating the stripe with zlib,
-// which stops at each block boundary.
-bool OpenEnding(std::vector<uint8>* data)
-{
-	z_stream stream;
-	memset(&stream, 0, sizeof(stream));
-	if (inflateInit2(&stream, -15) != Z_OK)
-		return false;
-	uint8 scratch[16384];
-	stream.next_in = data->data();
-	stream.avail_in = (uInt)data->size();
-	uint64 lastStart = 0;
-	uint64 end = 0;
-	bool ended = false;
-	while (!ended) {
-		stream.next_out = scratch;
-		stream.avail_out = sizeof(scratch);
-		int result = inflate(&stream, Z_BLOCK);
-		// data_type: the bits inflate holds but has not used, plus 64 once
-		// it has read the final block's header, plus 128 at a boundary.
-		uint64 bit = (uint64)(data->size() - stream.avail_in) * 8
-			- (stream.data_type & 63);
-		bool boundary = (stream.data_type & 128) != 0;
-		bool final = (stream.data_type & 64) != 0;
-		if (boundary && !final)
-			lastStart = bit;
-		if (boundary && final) {
-			end = bit;
-			ended = true;
-		}
-		if (!ended && (result == Z_STREAM_END || (result != Z_OK
-				&& result != Z_BUF_ERROR) || (result == Z_BUF_ERROR
-				&& stream.avail_in == 0))) {
-			inflateEnd(&stream);
-			return false;
-		}
-	}
-	inflateEnd(&stream);
-
-	(*data)[lastStart / 8] &= (uint8)~(1 << (lastStart % 8));
+	uint8* bytes = data->data() + from;
+	bytes[finalStart / 8] &= (uint8)~(1 << (finalStart % 8));
 	// Three zero bits (not final, stored), zeros to the byte boundary,
 	// then a length of 0 and its complement.
-	size_t length = (size_t)((end + 3 + 7) / 8);
-	data->resize(length, 0);
-	if (end % 8 != 0 && end / 8 < length)
-		(*data)[end / 8] &= (uint8)((1 << (end % 8)) - 1);
+	size_t kept = (size_t)((end + 3 + 7) / 8);
+	data->resize(from + kept, 0);
+	bytes = data->data() + from;
+	if (end % 8 != 0 && end / 8 < kept)
+		bytes[end / 8] &= (uint8)((1 << (end % 8)) - 1);
 	data->insert(data->end(), { 0x00, 0x00, 0xFF, 0xFF });
 	return true;
 }
 
-// The tools one thread reuses from stripe to stripe.
-struct StripeTools {
+
+namespace {
+
+// What one thread reuses from stripe to stripe: the compressors, and the
+// stripe's rows packed and filtered.
+class StripeTools {
+public:
+	StripeTools(const PngRowPacker& packer)
+		:
+		fPacker(packer),
+		fRowLength(packer.RowLength()),
+		fStep(PngPixelBytes(packer.Form())),
+		fRows(2 * fRowLength)
+	{
+		memset(fCompressors, 0, sizeof(fCompressors));
+	}
+
 	~StripeTools()
 	{
-		if (compressor != NULL)
-			libdeflate_free_compressor(compressor);
-	}
-
-	libdeflate_compressor* compressor = NULL;
-	std::vector<uint8> input;
-	// libdeflate's output, as large as it may need; the stripe keeps only
-	// what it made.
-	std::vector<uint8> output;
-};
-
-// A stripe compressed by libdeflate on its own, without the rows before
-// it (libdeflate takes no dictionary): faster than zlib for the bytes.
-bool CompressStripeAlone(const PngRowPacker& packer,
-	const DeflateSettings& settings, int32 first, int32 end, bool last,
-	Stripe* stripe, StripeTools* tools)
-{
-	if (tools->compressor == NULL) {
-		tools->compressor = libdeflate_alloc_compressor(settings.level);
-		if (tools->compressor == NULL) {
-			stripe->error = "libdeflate could not start";
-			return false;
+		for (libdeflate_compressor* compressor : fCompressors) {
+			if (compressor != NULL)
+				libdeflate_free_compressor(compressor);
+		}
+		for (z_stream& stream : fZlib) {
+			if (stream.state != NULL)
+				deflateEnd(&stream);
 		}
 	}
-	size_t rowSize = 1 + packer.RowLength();
-	tools->input.resize((size_t)(end - first) * rowSize);
-	RowFilter filter(packer, settings.filter);
-	filter.Start(first);
-	for (int32 y = first; y < end; y++)
-		memcpy(tools->input.data() + (size_t)(y - first) * rowSize,
-			filter.Next(), rowSize);
-	stripe->adler = adler32(stripe->adler, tools->input.data(),
-		(uInt)tools->input.size());
-	stripe->length = tools->input.size();
 
-	std::vector<uint8>& output = tools->output;
-	output.resize(libdeflate_deflate_compress_bound(tools->compressor,
-		tools->input.size()));
-	size_t made = libdeflate_deflate_compress(tools->compressor,
-		tools->input.data(), tools->input.size(), output.data(),
-		output.size());
-	if (made == 0) {
-		stripe->error = "libdeflate failed";
-		return false;
+	// Appends rows from to end, packed and filtered as choice says, each
+	// after its filter type.
+	void Filter(PngFilterChoice choice, int32 from, int32 end,
+		std::vector<uint8>* out)
+	{
+		uint8* previous = fRows.data();
+		uint8* current = previous + fRowLength;
+		if (from > 0)
+			fPacker.Pack(from - 1, previous);
+		else
+			memset(previous, 0, fRowLength);
+		size_t at = out->size();
+		out->resize(at + (size_t)(end - from) * (1 + fRowLength));
+		uint8* row = out->data() + at;
+		for (int32 y = from; y < end; y++, row += 1 + fRowLength) {
+			fPacker.Pack(y, current);
+			int type = choice == kFilterAdaptive
+				? AdaptiveType(current, previous, fRowLength, fStep)
+				: (int)choice;
+			row[0] = (uint8)type;
+			FilterRow(type, current, previous, fRowLength, fStep, row + 1);
+			std::swap(previous, current);
+		}
 	}
-	output.resize(made);
-	if (!last && !OpenEnding(&output)) {
-		stripe->error = "the stripe could not be joined";
-		return false;
+
+	size_t RowLength() const { return fRowLength; }
+	std::vector<uint8>& Trial() { return fTrial; }
+	std::vector<uint8>& Filtered() { return fFiltered; }
+
+	// The bytes the way makes of data as a stream of its own; 0 when the
+	// compressor fails.
+	size_t TrialLength(const DeflateWay& way, int level, const uint8* data,
+		size_t length)
+	{
+		if (way.engine == kEngineLibdeflate)
+			return _Libdeflate(level, data, length);
+		return _Zlib(way.engine, data, length, Z_FINISH) ? fMade : 0;
 	}
-	stripe->data.resize(stripe->used);
-	stripe->data.insert(stripe->data.end(), output.begin(), output.end());
-	stripe->used = stripe->data.size();
-	return true;
+
+	// Appends the data compressed by the way to out: a stream that ends
+	// there when last, else one that the next stripe's data goes on from
+	// at a byte boundary. False when the compressor fails (error says so).
+	bool Compress(const DeflateWay& way, const uint8* data, size_t length,
+		bool last, std::vector<uint8>* out, std::string* error)
+	{
+		if (way.engine == kEngineLibdeflate) {
+			if (_Libdeflate(way.level, data, length) == 0) {
+				*error = "libdeflate failed";
+				return false;
+			}
+			size_t at = out->size();
+			// The ending and the checksum fit in what is reserved.
+			out->reserve(at + fMade + 8);
+			out->insert(out->end(), fOutput.get(), fOutput.get() + fMade);
+			if (!last && !OpenDeflateEnding(out, at)) {
+				*error = "the stripe could not be joined";
+				return false;
+			}
+			return true;
+		}
+		if (!_Zlib(way.engine, data, length, last ? Z_FINISH : Z_SYNC_FLUSH)) {
+			*error = "zlib failed";
+			return false;
+		}
+		out->reserve(out->size() + fMade + 4);
+		out->insert(out->end(), fOutput.get(), fOutput.get() + fMade);
+		return true;
+	}
+
+private:
+	size_t _Libdeflate(int level, const uint8* data, size_t length)
+	{
+		libdeflate_compressor*& compressor = fCompressors[level];
+		if (compressor == NULL)
+			compressor = libdeflate_alloc_compressor(level);
+		if (compressor == NULL)
+			return 0;
+		if (!_Room(libdeflate_deflate_compress_bound(compressor, length)))
+			return 0;
+		fMade = libdeflate_deflate_compress(compressor, data, length,
+			fOutput.get(), fRoom);
+		return fMade;
+	}
+
+	bool _Zlib(DeflateEngine engine, const uint8* data, size_t length,
+		int flush)
+	{
+		z_stream& stream = fZlib[engine == kEngineRunLength ? 0 : 1];
+		if (stream.state == NULL) {
+			if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 8,
+					engine == kEngineRunLength ? Z_RLE : Z_HUFFMAN_ONLY)
+					!= Z_OK) {
+				stream.state = NULL;
+				return false;
+			}
+		} else if (deflateReset(&stream) != Z_OK) {
+			return false;
+		}
+		// A sync flush marker beyond the bound.
+		if (!_Room(deflateBound(&stream, length) + 16))
+			return false;
+		stream.next_in = const_cast<Bytef*>(data);
+		stream.avail_in = (uInt)length;
+		stream.next_out = fOutput.get();
+		stream.avail_out = (uInt)fRoom;
+		int result = deflate(&stream, flush);
+		if (result != (flush == Z_FINISH ? Z_STREAM_END : Z_OK)
+				|| stream.avail_in != 0) {
+			return false;
+		}
+		fMade = fRoom - stream.avail_out;
+		return true;
+	}
+
+	// Room that grows, never shrinks, and is not cleared: only the pages
+	// a compressor writes are ever touched.
+	bool _Room(size_t length)
+	{
+		if (fRoom < length) {
+			fOutput.reset(new (std::nothrow) uint8[length]);
+			fRoom = fOutput != NULL ? length : 0;
+		}
+		return fRoom >= length;
+	}
+
+	const PngRowPacker& fPacker;
+	size_t fRowLength;
+	size_t fStep;
+	std::vector<uint8> fRows;		// the row before, the row being filtered
+	std::vector<uint8> fTrial;		// a filter's rows being tried
+	std::vector<uint8> fFiltered;	// the stripe as the winning way filters it
+	std::unique_ptr<uint8[]> fOutput;
+	size_t fRoom = 0;
+	size_t fMade = 0;				// the bytes of fOutput the last call made
+	libdeflate_compressor* fCompressors[13];
+	z_stream fZlib[2] = {};
+};
+
+// The filter choices of the ways, each once, in their order.
+std::vector<PngFilterChoice> FiltersOf(const DeflateSettings& settings)
+{
+	std::vector<PngFilterChoice> filters;
+	for (const DeflateWay& way : settings.ways) {
+		if (std::find(filters.begin(), filters.end(), way.filter)
+				== filters.end()) {
+			filters.push_back(way.filter);
+		}
+	}
+	return filters;
+}
+
+int TrialLevel(const DeflateSettings& settings, const DeflateWay& way)
+{
+	return settings.trialLevel > 0 ? std::min(way.level, settings.trialLevel)
+		: way.level;
+}
+
+// Compresses rows first to end into the stripe, by the way whose trial
+// is smallest (of equals the first).
+bool CompressStripe(const DeflateSettings& settings, int32 first, int32 end,
+	bool last, Stripe* stripe, StripeTools* tools)
+{
+	const std::vector<DeflateWay>& ways = settings.ways;
+	int32 tried = ways.size() > 1 ? std::max<int32>(1,
+		(int32)((int64)(end - first) * settings.trialEighths / 8)) : 0;
+	// Room for exactly what each holds, reserved before it is filled: a
+	// buffer grown row by row would double, on every thread.
+	size_t rowBytes = 1 + tools->RowLength();
+	std::vector<uint8>& filtered = tools->Filtered();
+	filtered.clear();
+	filtered.reserve((size_t)(end - first) * rowBytes);
+	size_t winner = 0;
+	if (tried > 0) {
+		// Each filter's rows in turn, those of the best way so far kept.
+		std::vector<uint8>& trial = tools->Trial();
+		trial.reserve((size_t)tried * rowBytes);
+		size_t smallest = 0;
+		for (PngFilterChoice filter : FiltersOf(settings)) {
+			trial.clear();
+			tools->Filter(filter, first, first + tried, &trial);
+			bool better = false;
+			for (size_t i = 0; i < ways.size(); i++) {
+				if (ways[i].filter != filter)
+					continue;
+				size_t length = tools->TrialLength(ways[i],
+					TrialLevel(settings, ways[i]), trial.data(), trial.size());
+				if (length == 0) {
+					stripe->error = "a compressor failed";
+					return false;
+				}
+				if (smallest == 0 || length < smallest
+					|| (length == smallest && i < winner)) {
+					smallest = length;
+					winner = i;
+					better = true;
+				}
+			}
+			if (better)
+				filtered.assign(trial.begin(), trial.end());
+		}
+	}
+	const DeflateWay& way = ways[winner];
+	tools->Filter(way.filter, first + tried, end, &filtered);
+	stripe->adler = libdeflate_adler32(1, filtered.data(), filtered.size());
+	stripe->length = filtered.size();
+	return tools->Compress(way, filtered.data(), filtered.size(), last,
+		&stripe->data, &stripe->error);
 }
 
 // The stripes of one zlib stream: compressed on up to threads threads,
@@ -420,15 +625,18 @@ public:
 		fStripes(fCount)
 	{
 		// The zlib header opens the first stripe's bytes.
-		uint8 header[2] = { 0x78, (uint8)(HeaderLevel(settings) << 6) };
+		uint8 header[2] = { 0x78, (uint8)(settings.headerLevel << 6) };
 		header[1] += 31 - (header[0] * 256 + header[1]) % 31;
 		fStripes[0].data.assign(header, header + 2);
-		fStripes[0].used = 2;
 	}
 
 	~StripedDeflate()
 	{
-		fStop = true;
+		{
+			std::lock_guard<std::mutex> guard(fLock);
+			fStop = true;
+		}
+		fTaken.notify_all();
 		for (std::thread& worker : fWorkers)
 			worker.join();
 	}
@@ -436,6 +644,7 @@ public:
 	void Start(int threads)
 	{
 		int wanted = std::min(threads, (int)fCount);
+		fAhead = kStripesAhead * std::max(wanted, 1);
 		for (int i = 0; i < wanted && wanted > 1; i++) {
 			try {
 				fWorkers.emplace_back([this] { _Work(); });
@@ -452,7 +661,7 @@ public:
 	bool Deliver(const DeflateSink& sink, std::string* error)
 	{
 		uLong adler = 1;
-		StripeTools tools;
+		StripeTools tools(fPacker);
 		for (int32 index = 0; index < fCount; index++) {
 			Stripe& stripe = fStripes[index];
 			if (fWorkers.empty()) {
@@ -471,6 +680,11 @@ public:
 			if (!sink(stripe.data.data(), stripe.data.size()))
 				return false;
 			std::vector<uint8>().swap(stripe.data);
+			{
+				std::lock_guard<std::mutex> guard(fLock);
+				fDelivered = index + 1;
+			}
+			fTaken.notify_all();
 		}
 		return true;
 	}
@@ -478,9 +692,15 @@ public:
 private:
 	void _Work()
 	{
-		StripeTools tools;
-		for (int32 index = fNext++; index < fCount && !fStop;
-				index = fNext++) {
+		StripeTools tools(fPacker);
+		for (int32 index = fNext++; index < fCount; index = fNext++) {
+			{
+				std::unique_lock<std::mutex> guard(fLock);
+				fTaken.wait(guard, [&] {
+					return fStop || index < fDelivered + fAhead; });
+				if (fStop)
+					return;
+			}
 			_Compress(index, &tools);
 			std::lock_guard<std::mutex> guard(fLock);
 			fStripes[index].done = true;
@@ -488,18 +708,13 @@ private:
 		}
 	}
 
-	bool _Compress(int32 index, StripeTools* tools)
+	void _Compress(int32 index, StripeTools* tools)
 	{
 		int32 first = index * fRowsPerStripe;
 		int32 end = (int32)std::min<int64>(fPacker.Height(),
 			(int64)first + fRowsPerStripe);
-		bool last = index == fCount - 1;
-		if (fSettings.engine == kEngineLibdeflate) {
-			return CompressStripeAlone(fPacker, fSettings, first, end, last,
-				&fStripes[index], tools);
-		}
-		return CompressStripe(fPacker, fSettings, first, end, last,
-			&fStripes[index]);
+		CompressStripe(fSettings, first, end, index == fCount - 1,
+			&fStripes[index], tools);
 	}
 
 	const PngRowPacker& fPacker;
@@ -509,8 +724,11 @@ private:
 	std::vector<Stripe> fStripes;
 	std::mutex fLock;
 	std::condition_variable fFinished;
+	std::condition_variable fTaken;
 	std::atomic<int32> fNext{ 0 };
-	std::atomic<bool> fStop{ false };
+	int32 fDelivered = 0;
+	int32 fAhead = kStripesAhead;
+	bool fStop = false;
 	std::vector<std::thread> fWorkers;
 };
 
@@ -525,6 +743,10 @@ int32 StripeRows(size_t rowLength)
 bool DeflateRows(const PngRowPacker& packer, const DeflateSettings& settings,
 	int threads, const DeflateSink& sink, std::string* error)
 {
+	if (settings.ways.empty()) {
+		*error = "no way to compress";
+		return false;
+	}
 	StripedDeflate stripes(packer, settings);
 	stripes.Start(threads);
 	return stripes.Deliver(sink, error);

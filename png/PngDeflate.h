@@ -5,35 +5,63 @@
 
 // A picture's packed rows filtered and compressed into the one zlib stream
 // of its IDAT chunks, stripe by stripe, the stripes on several threads.
+// No one way suits every picture, nor every part of one: a drawing wants
+// its rows unfiltered or predicted from the row above and long matches
+// found, a decoded JPEG the row above and matches, sensor noise no
+// matches at all (looking for them costs time and bytes). So each stripe
+// tries the ways it is given on its first rows, with the real compressor,
+// and the one that makes them smallest compresses the whole stripe.
 
 #include "PngForm.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
+// How the rows of a stripe are filtered.
 enum PngFilterChoice {
-	kFilterNone,		// filter type 0 on every row
+	kFilterNone,		// PNG's filter types 0 to 4, the one type on every row
+	kFilterSub,
+	kFilterUp,
+	kFilterAverage,
+	kFilterPaeth,
 	kFilterAdaptive		// per row, the type whose bytes, read as signed,
 						// sum to the least absolute value
 };
 
 enum DeflateEngine {
-	kEngineZlib,		// each stripe primed with the 32 KiB before it
-	kEngineLibdeflate	// each stripe on its own: faster, a little larger
+	kEngineLibdeflate,	// libdeflate's matches and block splitting
+	kEngineRunLength,	// zlib's Z_RLE: runs of one byte, the rest Huffman
+						// coded
+	kEngineHuffman		// zlib's Z_HUFFMAN_ONLY: no matches at all
+};
+
+// One way to compress a stripe.
+struct DeflateWay {
+	PngFilterChoice filter;
+	DeflateEngine engine;
+	int level;			// libdeflate's, 1 to 12; the zlib engines have none
 };
 
 struct DeflateSettings {
-	DeflateEngine engine = kEngineZlib;
-	int level = 7;		// zlib's 1 to 9, libdeflate's 1 to 12
-	int memLevel = 9;	// zlib only
-	int strategy = 1;	// zlib only: Z_FILTERED
-	PngFilterChoice filter = kFilterAdaptive;
+	// The ways each stripe is tried with, in order of preference: of
+	// equal trials the first wins.
+	std::vector<DeflateWay> ways;
+	// The rows each way is tried on, in eighths of the stripe from its
+	// first row (at least one row); 8 tries the whole stripe.
+	int trialEighths = 1;
+	// The libdeflate level of the trials, when lower than a way's own; 0
+	// tries each way at its own.
+	int trialLevel = 0;
+	// The zlib header's FLEVEL: 0 says fastest, 3 smallest.
+	uint8 headerLevel = 2;
 };
 
-// Rows of filtered data a stripe takes: about 256 KiB, so that a large
+// Rows of filtered data a stripe takes: about 512 KiB, so that a large
 // picture has stripes enough to keep every core busy to the end, while
-// each stripe's restart costs a fraction of a percent (with zlib, primed
-// by the 32 KiB before it). It depends on the row length alone, so the
-// bytes never depend on the number of threads.
+// each stripe starting without the window of the one before, and tried
+// on its first rows only, costs little. It depends on the row length
+// alone, so the bytes never depend on the number of threads.
 int32 StripeRows(size_t rowLength);
 
 // Called in stream order, on the calling thread, with each piece of the
@@ -43,9 +71,16 @@ typedef std::function<bool(const uint8* data, size_t length)> DeflateSink;
 
 // Filters and compresses every row of the packer into one zlib stream,
 // its stripes compressed on up to threads threads at once (1: all on the
-// calling thread). False when zlib fails (error says so) or the sink
-// returns false (error left alone).
+// calling thread). False when a compressor fails (error says so) or the
+// sink returns false (error left alone).
 bool DeflateRows(const PngRowPacker& packer, const DeflateSettings& settings,
 	int threads, const DeflateSink& sink, std::string* error);
+
+// Makes the deflate stream that data holds from byte from on one that
+// goes on: its final block no longer final, then an empty stored block
+// (zlib's sync flush marker) to end on a byte boundary, where another
+// stream's blocks may follow. False, data unchanged, when it holds no
+// whole deflate stream there.
+bool OpenDeflateEnding(std::vector<uint8>* data, size_t from);
 
 #endif

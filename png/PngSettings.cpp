@@ -2,10 +2,8 @@
 
 #include "PngSettings.h"
 
+#include <OS.h>
 #include <string.h>
-
-#include <algorithm>
-#include <thread>
 
 bool ParsePngCompression(const char* text, PngCompression* compression)
 {
@@ -24,5 +22,7 @@ int PngThreads(const PngSettings& settings)
 {
 	if (settings.threads > 0)
 		return settings.threads;
-	return (int)std::max(1u, std::thread::hardware_concurrency());
+	system_info info;
+	get_system_info(&info);
+	return (int)info.cpu_count;
 }

@@ -8,9 +8,9 @@
 
 // How hard the encoder works at making the file small.
 enum PngCompression {
-	kCompressionFast,		// libdeflate level 7, stripes on their own
-	kCompressionDefault,	// zlib level 7, memLevel 9, Z_FILTERED
-	kCompressionBest		// level 9, and the smallest of several tries
+	kCompressionFast,		// libdeflate level 6, the ways tried at 4
+	kCompressionDefault,	// libdeflate level 7, the ways tried at 4
+	kCompressionBest		// libdeflate level 12, every filter tried
 };
 
 // "fast", "default" or "best"; false for anything else.
@@ -18,13 +18,14 @@ bool ParsePngCompression(const char* text, PngCompression* compression);
 
 struct PngSettings {
 	PngCompression compression = kCompressionDefault;
-	// Threads the compression may take: 0 one per core, 1 the calling
-	// thread alone. A picture smaller than two stripes takes one anyway;
-	// the bytes written never depend on it.
+	// Threads the compression may take: 0 one per core the program may
+	// run on, 1 the calling thread alone. A picture smaller than two
+	// stripes takes one anyway; the bytes written never depend on it.
 	int threads = 0;
 };
 
-// The threads the settings let compression take: as set, or one a core.
+// The threads the settings let compression take: as set, or one for each
+// core the program may run on.
 int PngThreads(const PngSettings& settings);
 
 #endif

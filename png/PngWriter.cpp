@@ -5,45 +5,47 @@
 #include "PngChunks.h"
 #include "PngDeflate.h"
 
-#include <zlib.h>
-
-#include <algorithm>
-#include <atomic>
-#include <system_error>
-#include <thread>
-#include <vector>
-
 namespace {
 
-// How a level compresses: one way for fast and default; for best several
-// tries, of which the smallest is kept.
-std::vector<DeflateSettings> Tries(const PngForm& form,
-	PngCompression compression)
+// How a level compresses. Every level tries, on each stripe, the filters
+// that suit most pictures with libdeflate, and adaptive filtering with
+// run lengths alone, which noise calls for. Default tries them on an
+// eighth of the stripe at libdeflate's level 4 and compresses at 7; fast
+// on a quarter, compressing at 6; best tries every filter and Huffman
+// codes alone too, on a quarter at 7, and compresses at libdeflate's
+// highest.
+DeflateSettings Plan(PngCompression compression)
 {
 	DeflateSettings settings;
-	// Palette indices and packed samples are no numbers to predict.
-	bool predictable = form.colourType != kPngPalette && form.bitDepth == 8;
-	settings.filter = predictable ? kFilterAdaptive : kFilterNone;
+	int level = 7;
+	std::vector<PngFilterChoice> filters = { kFilterAdaptive, kFilterUp,
+		kFilterNone };
 	switch (compression) {
 		case kCompressionFast:
-			settings.engine = kEngineLibdeflate;
-			settings.level = 7;
-			return { settings };
+			level = 6;
+			settings.trialLevel = 4;
+			settings.trialEighths = 2;
+			settings.headerLevel = 1;
+			break;
 		case kCompressionDefault:
-			return { settings };
+			settings.trialLevel = 4;
+			break;
 		case kCompressionBest:
+			level = 12;
+			settings.headerLevel = 3;
+			settings.trialEighths = 2;
+			settings.trialLevel = 7;
+			filters.push_back(kFilterPaeth);
+			filters.push_back(kFilterSub);
+			filters.push_back(kFilterAverage);
 			break;
 	}
-	std::vector<DeflateSettings> tries;
-	settings.level = 9;
-	for (PngFilterChoice filter : { kFilterAdaptive, kFilterNone }) {
-		for (int strategy : { Z_FILTERED, Z_DEFAULT_STRATEGY }) {
-			settings.filter = filter;
-			settings.strategy = strategy;
-			tries.push_back(settings);
-		}
-	}
-	return tries;
+	for (PngFilterChoice filter : filters)
+		settings.ways.push_back({ filter, kEngineLibdeflate, level });
+	settings.ways.push_back({ kFilterAdaptive, kEngineRunLength, 0 });
+	if (compression == kCompressionBest)
+		settings.ways.push_back({ kFilterAdaptive, kEngineHuffman, 0 });
+	return settings;
 }
 
 }	// namespace
@@ -52,61 +54,9 @@ std::vector<DeflateSettings> Tries(const PngForm& form,
 bool CompressPngData(const BitmapStream& stream, const PngForm& form,
 	const PngSettings& settings, const DeflateSink& sink, std::string* error)
 {
-	int threads = PngThreads(settings);
 	PngRowPacker packer(stream, form);
-	std::vector<DeflateSettings> tries = Tries(form, settings.compression);
-	if (tries.size() == 1) {
-		// Straight to the sink, each stripe as it is done.
-		return DeflateRows(packer, tries[0], threads, sink, error);
-	}
-
-	// The tries on as many runners as there are threads for, each taking
-	// the next try left, the threads shared out among them; the smallest
-	// is kept, the first of equals.
-	std::vector<Pieces> results(tries.size());
-	std::vector<std::string> errors(tries.size());
-	std::vector<char> compressed(tries.size(), false);
-	size_t runnerCount = std::min(tries.size(), (size_t)threads);
-	int share = std::max(1, threads / (int)runnerCount);
-	std::atomic<size_t> next(0);
-	auto run = [&] {
-		for (;;) {
-			size_t i = next++;
-			if (i >= tries.size())
-				return;
-			compressed[i] = DeflateRows(packer, tries[i], share,
-				[&results, i](const uint8* data, size_t length) {
-					results[i].emplace_back(data, data + length);
-					return true;
-				}, &errors[i]);
-		}
-	};
-	std::vector<std::thread> runners;
-	for (size_t i = 1; i < runnerCount; i++) {
-		try {
-			runners.emplace_back(run);
-		} catch (const std::system_error&) {
-			break;
-		}
-	}
-	run();
-	for (std::thread& runner : runners)
-		runner.join();
-
-	size_t smallest = 0;
-	for (size_t i = 0; i < tries.size(); i++) {
-		if (!compressed[i]) {
-			*error = errors[i];
-			return false;
-		}
-		if (TotalLength(results[i]) < TotalLength(results[smallest]))
-			smallest = i;
-	}
-	for (const std::vector<uint8>& piece : results[smallest]) {
-		if (!sink(piece.data(), piece.size()))
-			return false;
-	}
-	return true;
+	return DeflateRows(packer, Plan(settings.compression), PngThreads(settings),
+		sink, error);
 }
 
 bool WritePng(const BitmapStream& stream, BDataIO* destination,
@@ -114,11 +64,20 @@ bool WritePng(const BitmapStream& stream, BDataIO* destination,
 {
 	PngForm form = ChoosePngForm(stream, PngThreads(settings));
 	PngChunkWriter writer(destination);
+	// Each stripe goes out as an IDAT of its own as soon as it is made,
+	// but best's file is for keeping: its stripes are held for one IDAT,
+	// twelve bytes a stripe fewer, at the cost of their memory.
+	bool whole = settings.compression == kCompressionBest;
+	std::vector<uint8> held;
 	bool written = WritePngHead(stream.width, stream.height, form, &writer)
 		&& CompressPngData(stream, form, settings,
 			[&](const uint8* data, size_t length) {
-				return writer.ImageData(data, length);
+				if (!whole)
+					return writer.ImageData(data, length);
+				held.insert(held.end(), data, data + length);
+				return true;
 			}, error)
+		&& (!whole || writer.ImageData(held.data(), held.size()))
 		&& writer.Chunk("IEND", NULL, 0);
 	if (written)
 		return true;

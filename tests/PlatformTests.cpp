@@ -1,7 +1,7 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // The stand-in kits where they carry logic of their own: the bitmap's size
 // arithmetic, the streams, the settings directory, paths, byte order and
-// the lock.
+// the lock, the processors a program may use.
 
 #include "Settings.h"
 #include "fixtures/Process.h"
@@ -14,6 +14,7 @@
 #include <File.h>
 #include <FindDirectory.h>
 #include <Locker.h>
+#include <OS.h>
 #include <Path.h>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <fcntl.h>
 #include <math.h>
 #include <pwd.h>
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -746,6 +748,35 @@ TEST(ByteOrder, HostToBigEndianGivesTheBigEndianBytes)
 	EXPECT_EQ(B_BENDIAN_TO_HOST_INT32(magic), 0x62697473u);
 }
 
+
+// What a program confined to some processors may use is what it counts:
+// an encoder that spreads itself over the machine's fifteen when it may
+// run on one takes their memory for nothing.
+TEST(SystemInfo, CountsTheProcessorsTheProgramMayRunOn)
+{
+	cpu_set_t allowed;
+	ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+	system_info info;
+	ASSERT_EQ(get_system_info(&info), B_OK);
+	EXPECT_EQ(info.cpu_count, (uint32)CPU_COUNT(&allowed));
+
+	// Confined to the first of them, on a thread of its own.
+	int first = 0;
+	while (!CPU_ISSET(first, &allowed))
+		first++;
+	uint32 confined = 0;
+	std::thread([&] {
+		cpu_set_t one;
+		CPU_ZERO(&one);
+		CPU_SET(first, &one);
+		if (sched_setaffinity(0, sizeof(one), &one) != 0)
+			return;
+		system_info there;
+		get_system_info(&there);
+		confined = there.cpu_count;
+	}).join();
+	EXPECT_EQ(confined, 1u);
+}
 
 TEST(BLocker, OneThreadMayTakeItAgainAndOnlyItHoldsIt)
 {

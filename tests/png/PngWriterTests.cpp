@@ -5,6 +5,7 @@
 
 #include "png/PngWriter.h"
 
+#include "png/PngDeflate.h"
 #include "png/PngForm.h"
 
 #include "fixtures/Reference.h"
@@ -297,8 +298,8 @@ TEST(PngWriter, TheFormDoesNotDependOnTheThreads)
 // Big enough for many stripes: the stripes' joins are read across.
 Canvas LargeCanvas(bool alpha)
 {
-	return Canvas(600, 400, [alpha](uint32_t x, uint32_t y) {
-		uint32_t ring = ((x - 300) * (x - 300) + (y - 200) * (y - 200)) / 900;
+	return Canvas(600, 800, [alpha](uint32_t x, uint32_t y) {
+		uint32_t ring = ((x - 300) * (x - 300) + (y - 400) * (y - 400)) / 900;
 		RGBA c = { (uint8_t)(x / 3 + ring), (uint8_t)(y / 2),
 			(uint8_t)(ring * 9), 255 };
 		if (alpha)
@@ -323,12 +324,15 @@ TEST(PngWriter, StripesGiveTheSameBytesOnAnyNumberOfThreads)
 				settings.threads = threads;
 				EXPECT_EQ(Encode(canvas, settings), alone) << threads;
 			}
-			// A few large IDAT chunks (one a stripe), not one per row.
+			// A few large IDAT chunks (one a stripe), not one per row; at
+			// best one for them all.
 			int chunks = 0;
 			while (FindChunk(alone, "IDAT", chunks).found)
 				chunks++;
-			EXPECT_GE(chunks, 3);
-			EXPECT_LE(chunks, 4);
+			int32 stripeRows = StripeRows((alpha ? 4 : 3) * canvas.width);
+			int32 stripes = (canvas.height + stripeRows - 1) / stripeRows;
+			EXPECT_GE(stripes, 3);
+			EXPECT_EQ(chunks, level == kCompressionBest ? 1 : (int)stripes);
 		}
 	}
 }
