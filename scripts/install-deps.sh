@@ -20,6 +20,7 @@ packages=(
                                 # them back in the tests
   libimagequant-dev             # GIF frames of more than 256 colours reduced
   webp                          # the tests read WebP back with webpmux, dwebp
+  ffmpeg                        # the tests decode animated PNGs with ffmpeg
   libgtest-dev                  # the tests
   libbenchmark-dev              # the benchmarks
   tmux                          # the terminal tests drive real terminals

@@ -241,6 +241,16 @@ Bytes KeyedGrey(int frame, uint32_t width, uint32_t height)
 	return PNGBody(image);
 }
 
+// Black and white, a pattern of the frame's own: one bit of grey holds it.
+Bytes OneBitGrey(int frame, uint32_t width, uint32_t height)
+{
+	PNGImage image(width, height, kPNGGrey, 1);
+	image.generator = [frame](uint32_t x, uint32_t y, int) {
+		return (uint16_t)((x * 3 + y * 5 + frame) % 7 < 3);
+	};
+	return PNGBody(image);
+}
+
 struct AnimationCase {
 	const char* name;
 	Bytes stream;
@@ -275,6 +285,17 @@ std::vector<AnimationCase> AnimationCases()
 			Translucent(frame, 20, 10) });
 		keyed = Join({ keyed, FRAMChunk(1, 25), KeyedGrey(frame, 12, 10) });
 	}
+	// Squares of one-bit grey that move right over a picture of it: ffmpeg
+	// places a rectangle of less than 8 bits a sample right only from the
+	// canvas's first column.
+	MNGHeader wide;
+	wide.width = 32;
+	wide.height = 16;
+	Bytes greySquares = Join({ FRAMChunk(1, 40), OneBitGrey(0, 32, 16) });
+	for (int frame = 1; frame <= 4; frame++) {
+		greySquares = Join({ greySquares, FRAMChunk(1),
+			DEFIChunk(1, true, 5 * frame + 3, 4), OneBitGrey(frame, 4, 4) });
+	}
 	PNGImage still(9, 7, kPNGRGB, 8);
 	still.generator = [](uint32_t x, uint32_t y, int channel) {
 		return (uint16_t)(x * 20 + y * 3 + channel * 90);
@@ -287,6 +308,7 @@ std::vector<AnimationCase> AnimationCases()
 		{ "ThreePlays", MNGStream(small, threePlays), "3", 3, false },
 		{ "TranslucentColours", MNGStream(small, translucent), "1", 4, false },
 		{ "KeyedGrey", MNGStream(small, keyed), "1", 4, false },
+		{ "OneBitGreySquares", MNGStream(wide, greySquares), "1", 5, true },
 		{ "OnePicture", PNGStream(still), "1", 1, false },
 	};
 }
