@@ -97,8 +97,9 @@ bool TakeFormat(Reading* reading, const char* value, const std::string&,
 	std::string* error)
 {
 	std::string format = value;
-	if (format != "png" && format != "apng" && format != "bits") {
-		*error = "--format is png, apng or bits, not '" + format + "'";
+	if (format != "png" && format != "bits" && !IsAnimatedFormat(format)) {
+		*error = "--format is png, apng, webp, gif or bits, not '" + format
+			+ "'";
 		return false;
 	}
 	reading->options.format = format;
@@ -426,4 +427,9 @@ bool HasExtension(const std::string& name, const char* extension)
 	size_t length = strlen(extension);
 	return name.size() > length
 		&& strcasecmp(name.c_str() + name.size() - length, extension) == 0;
+}
+
+bool IsAnimatedFormat(const std::string& format)
+{
+	return format == "apng" || format == "webp" || format == "gif";
 }

@@ -37,7 +37,7 @@ struct Options {
 	std::string addOn;			// empty: the add-ons of the search path
 	bool print = false;			// --config --print
 	Verbosity verbosity = kNormal;
-	std::string format;			// "", "png", "apng" or "bits"
+	std::string format;			// "", "png", "apng", "webp", "gif" or "bits"
 	bool animate = false;		// --animate: a PNG output is an animated one
 	std::string framesDirectory;
 	PngCompression compression = kCompressionDefault;
@@ -58,5 +58,9 @@ extern const char kUsage[];
 
 // Whether a file name ends in the extension, in any case, after a name.
 bool HasExtension(const std::string& name, const char* extension);
+
+// Whether the format ("apng", "webp", "gif") is an animation of every
+// frame.
+bool IsAnimatedFormat(const std::string& format);
 
 #endif

@@ -6,7 +6,7 @@
 #include "RecordingOutput.h"
 
 #include "Reports.h"
-#include "animation/AnimatedPng.h"
+#include "animation/AnimatedOutput.h"
 #include "io/BitmapDestination.h"
 #include "io/Input.h"
 #include "io/OutputFile.h"
@@ -306,9 +306,19 @@ private:
 std::string Convert(const RunContext& run, const Translators& translators,
 	const Conversion& conversion, std::string* done, std::string* detail)
 {
-	if (conversion.format == kFormatApng) {
-		return ConvertAnimation(run, conversion.input, conversion.output,
-			conversion.png, done, detail);
+	const struct {
+		OutputFormat output;
+		AnimatedFormat animated;
+	} kAnimated[] = {
+		{ kFormatApng, kAnimatedPng },
+		{ kFormatWebp, kAnimatedWebp },
+		{ kFormatGif, kAnimatedGif },
+	};
+	for (const auto& animated : kAnimated) {
+		if (conversion.format == animated.output) {
+			return ConvertAnimation(run, conversion.input, conversion.output,
+				animated.animated, conversion.png, done, detail);
+		}
 	}
 	return ConvertStill(run, translators, conversion, done, detail);
 }

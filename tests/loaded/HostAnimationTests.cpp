@@ -472,8 +472,9 @@ TEST(HostAnimation, ManyFramesWidenEveryName)
 
 // Frame times at the rates animations use: every output adds up to the
 // playback's exact total (29 ticks, and libmng's final refresh of 1 ms),
-// the animated PNG frame for frame, the table's milliseconds to the
-// nearest one of the whole.
+// the animated PNG frame for frame, the others to the nearest step of
+// their own (the table's and WebP's milliseconds, GIF's centiseconds) of
+// the whole.
 TEST(HostAnimation, FrameTimesAreExactAtEveryRate)
 {
 	TemporaryDirectory directory;
@@ -523,6 +524,42 @@ TEST(HostAnimation, FrameTimesAreExactAtEveryRate)
 		EXPECT_NE(identified.output.find("  time "
 			+ std::to_string((total * 1000 + per / 2) / per) + " ms"),
 			std::string::npos) << identified.output;
+
+		// WebP to the millisecond, GIF to the centisecond, each rounded
+		// where its frames end.
+		std::string webp = directory.Child(name + ".webp");
+		ASSERT_TRUE(RunProgram(Translate(), { input, webp }).ExitedWith(0));
+		ProgramOutcome info = RunProgram("/usr/bin/webpmux",
+			{ "-info", webp });
+		ASSERT_TRUE(info.ExitedWith(0)) << info.Describe();
+		uint64_t webpMilliseconds = 0;
+		int webpFrames = 0;
+		std::smatch row;
+		for (const std::string& line : Lines(info.output)) {
+			// No., width, height, alpha, x, y, duration, ...
+			if (std::regex_search(line, row, std::regex("^ *[0-9]+: +[0-9]+"
+					" +[0-9]+ +[a-z]+ +[0-9]+ +[0-9]+ +([0-9]+) "))) {
+				webpMilliseconds += std::stoull(row[1]);
+				webpFrames++;
+			}
+		}
+		EXPECT_EQ(webpFrames, 30);
+		EXPECT_EQ(webpMilliseconds, (total * 1000 + per / 2) / per);
+
+		std::string gif = directory.Child(name + ".gif");
+		ASSERT_TRUE(RunProgram(Translate(), { input, gif }).ExitedWith(0));
+		ProgramOutcome read = RunProgram(kPython, { std::string(
+			KAVIRON_SOURCE_DIR) + "/tests/anim/read-gif.py", gif });
+		ASSERT_TRUE(read.ExitedWith(0)) << read.Describe();
+		uint64_t gifMilliseconds = 0;
+		for (const std::string& line : Lines(read.output)) {
+			if (line.compare(0, 10, "durations ") != 0)
+				continue;
+			std::istringstream durations(line.substr(10));
+			for (uint64_t duration; durations >> duration;)
+				gifMilliseconds += duration;
+		}
+		EXPECT_EQ(gifMilliseconds, (total * 100 + per / 2) / per * 10);
 	}
 }
 

@@ -1,6 +1,6 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 
-#include "AnimatedPng.h"
+#include "AnimatedOutput.h"
 
 #include "PlaybackReport.h"
 
@@ -8,42 +8,13 @@
 #include "io/Input.h"
 #include "io/OutputFile.h"
 #include "io/PictureOutput.h"
-#include "png/ApngWriter.h"
 
-#include <TranslatorFormats.h>
-
-namespace {
-
-// A played frame as the writer takes it.
-AnimationFrame FrameOf(const Frame& frame)
+bool WriteAnimation(BPositionIO* source, AnimationWriter* writer,
+	const PlaybackOptions& bounds, AnimationOutcome* outcome)
 {
-	AnimationFrame out;
-	out.canvas = { (int32)frame.width, (int32)frame.height,
-		frame.bytesPerRow, B_RGBA32, frame.bits };
-	out.changed.left = frame.changed.left;
-	out.changed.top = frame.changed.top;
-	out.changed.right = frame.changed.right;
-	out.changed.bottom = frame.changed.bottom;
-	out.duration = { frame.ticks, frame.ticksPerSecond };
-	return out;
-}
-
-}	// namespace
-
-
-bool WriteApng(BPositionIO* source, BDataIO* destination,
-	const PngSettings& settings, const PlaybackOptions& bounds,
-	ApngOutcome* outcome)
-{
-	int threads = PngThreads(settings);
-
-	// The first pass looks at the first frame whole and at what each
-	// later one changes: together, every pixel any frame shows.
 	off_t start = source->Position();
-	PngFormSurvey survey;
 	outcome->playback = Play(source, [&](const Frame& frame) {
-		AnimationFrame played = FrameOf(frame);
-		survey.Add(PartOf(played.canvas, played.changed), threads);
+		writer->Survey(FrameOf(frame));
 		return true;
 	}, bounds);
 	const PlaybackResult& first = outcome->playback;
@@ -57,37 +28,35 @@ bool WriteApng(BPositionIO* source, BDataIO* destination,
 		outcome->error = "cannot read it a second time";
 		return false;
 	}
-	ApngWriter writer(destination, settings);
-	if (!writer.Begin((int32)first.width, (int32)first.height, survey.Form(),
-			first.frames, first.plays)) {
-		outcome->writeStatus = writer.WriteStatus();
-		outcome->error = writer.Error();
-		return false;
-	}
 	bool tooMany = false;
-	PlaybackResult second = Play(source, [&](const Frame& frame) {
-		tooMany = frame.index >= first.frames;
-		return !tooMany && writer.Add(FrameOf(frame));
-	}, bounds);
+	PlaybackResult second;
+	if (writer->Begin(first)) {
+		second = Play(source, [&](const Frame& frame) {
+			tooMany = frame.index >= first.frames;
+			return !tooMany && writer->Add(FrameOf(frame));
+		}, bounds);
+	}
 	if (tooMany) {
 		outcome->error = "cannot encode the frames: the second playback gave"
 			" more frames than the first";
 		return false;
 	}
-	if (writer.Error().empty() && second.frames != first.frames) {
+	if (writer->Error().empty() && second.frames != first.frames) {
 		outcome->error = "the second playback gave fewer frames than the first";
 		return false;
 	}
-	if (writer.Finish())
+	if (writer->Error().empty() && writer->Finish()) {
+		outcome->loss = writer->Loss();
 		return true;
-	outcome->writeStatus = writer.WriteStatus();
-	outcome->error = writer.Error();
+	}
+	outcome->writeStatus = writer->WriteStatus();
+	outcome->error = writer->Error();
 	return false;
 }
 
 std::string ConvertAnimation(const RunContext& run, const std::string& input,
-	const std::string& output, const PngSettings& settings,
-	std::string* done, std::string* detail)
+	const std::string& output, AnimatedFormat format,
+	const PngSettings& settings, std::string* done, std::string* detail)
 {
 	Input reader;
 	std::string failure = OpenInput(input, output, run.taken, &reader);
@@ -103,9 +72,10 @@ std::string ConvertAnimation(const RunContext& run, const std::string& input,
 			return WriteFailure(output, status);
 		destination = &file.File();
 	}
-
-	ApngOutcome outcome;
-	if (!WriteApng(reader.Stream(), destination, settings, run.playback,
+	std::unique_ptr<AnimationWriter> writer = MakeAnimationWriter(format,
+		destination, settings);
+	AnimationOutcome outcome;
+	if (!WriteAnimation(reader.Stream(), writer.get(), run.playback,
 			&outcome)) {
 		if (outcome.writeStatus != B_OK)
 			return WriteFailure(output, outcome.writeStatus);
@@ -124,11 +94,11 @@ std::string ConvertAnimation(const RunContext& run, const std::string& input,
 	if (done != NULL) {
 		*done = output + " (" + Dimensions(played.width, played.height) + ", "
 			+ FrameCount(played.frames) + ", plays "
-			+ Plays(played.plays) + ")";
+			+ Plays(played.plays)
+			+ (outcome.loss.empty() ? "" : "; " + outcome.loss) + ")";
 	}
 	if (detail != NULL) {
-		off_t size = reader.Stream()->Seek(0, SEEK_END);
-		*detail = ReportLine(input, std::to_string((long long)size)
+		*detail = ReportLine(input, std::to_string(reader.Size())
 			+ " bytes, played by the host: " + std::to_string(played.playTime)
 			+ " ms");
 	}
