@@ -27,6 +27,9 @@ struct RunContext {
 	PngHint* pngHint = NULL;
 	// The bounds of every playback of the run (--max-frames).
 	PlaybackOptions playback;
+	// What each conversion of an animation may write (--max-output); 0
+	// for the bound its input's size gives (io/OutputBudget.h).
+	uint64 maxOutput = 0;
 };
 
 #endif

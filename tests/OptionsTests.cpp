@@ -25,6 +25,7 @@ struct OptionsCase {
 	PngCompression compression = kCompressionDefault;
 	bool animate = false;
 	std::string frames = "";
+	uint64 maxOutput = 0;
 };
 
 // Reads arguments the way main does.
@@ -104,6 +105,12 @@ TEST(Options, ReadAsGNUProgramsReadThem)
 			"", 0, kQuiet, "", kCompressionDefault, false, "out" },
 		{ { "--format=apng", "a.mng", "b" }, "", kConvert, { "a.mng", "b" },
 			"apng", "", 0, kPlain, "" },
+		{ { "--max-output", "1G", "--frames", "out", "a.mng" }, "",
+			kCommandFrames, { "a.mng" }, "", "", 0, kPlain, "",
+			kCompressionDefault, false, "out", 1ull << 30 },
+		{ { "--max-output=1", "a.mng", "b.gif" }, "", kConvert,
+			{ "a.mng", "b.gif" }, "", "", 0, kPlain, "", kCompressionDefault,
+			false, "", 1 },
 		{ { "--format=webp", "a.mng", "b" }, "", kConvert, { "a.mng", "b" },
 			"webp", "", 0, kPlain, "" },
 		{ { "--format=gif", "a.mng", "b" }, "", kConvert, { "a.mng", "b" },
@@ -230,6 +237,32 @@ TEST(Options, ReadAsGNUProgramsReadThem)
 		EXPECT_EQ(options.compression, test.compression);
 		EXPECT_EQ(options.animate, test.animate);
 		EXPECT_EQ(options.framesDirectory, test.frames);
+		EXPECT_EQ(options.maxOutput, test.maxOutput);
+	}
+}
+
+TEST(Options, SizesReadAsTheyAreWritten)
+{
+	const struct {
+		const char* text;
+		uint64 bytes;	// 0: refused
+	} kCases[] = {
+		{ "1", 1 }, { "4096", 4096 }, { "64K", 64ull << 10 },
+		{ "64k", 64ull << 10 }, { "64KiB", 64ull << 10 }, { "64KB", 64000 },
+		{ "500M", 500ull << 20 }, { "500mb", 500000000 }, { "2G", 2ull << 30 },
+		{ "2GiB", 2ull << 30 }, { "3TB", 3000000000000ull },
+		{ "1T", 1ull << 40 }, { "4194304T", 1ull << 62 },
+		{ "0", 0 }, { "", 0 }, { "-1", 0 }, { "+5", 0 }, { " 5", 0 },
+		{ "5 M", 0 }, { "5MM", 0 }, { "1.5G", 0 }, { "G", 0 },
+		{ "4194305T", 0 }, { "99999999999999999999", 0 },
+	};
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.text);
+		uint64 bytes = 0;
+		EXPECT_EQ(ParseSize(test.text, &bytes), test.bytes != 0);
+		if (test.bytes != 0) {
+			EXPECT_EQ(bytes, test.bytes);
+		}
 	}
 }
 

@@ -6,6 +6,7 @@
 
 #include "Reports.h"
 #include "io/Input.h"
+#include "io/OutputBudget.h"
 #include "io/OutputFile.h"
 #include "io/PictureOutput.h"
 
@@ -72,11 +73,20 @@ std::string ConvertAnimation(const RunContext& run, const std::string& input,
 			return WriteFailure(output, status);
 		destination = &file.File();
 	}
+	uint64 inputBytes = reader.Size();
+	OutputBudget budget(OutputBound(inputBytes, run.maxOutput));
+	BoundedOutput bounded(destination, &budget);
+
 	std::unique_ptr<AnimationWriter> writer = MakeAnimationWriter(format,
-		destination, settings);
+		&bounded, settings);
 	AnimationOutcome outcome;
 	if (!WriteAnimation(reader.Stream(), writer.get(), run.playback,
 			&outcome)) {
+		if (budget.Exceeded()) {
+			return ReportLine(output, (output == "-" || file.IsDirect()
+				? "cut short: it passed " : "not written: it would pass ")
+				+ OutputBoundText(budget, inputBytes));
+		}
 		if (outcome.writeStatus != B_OK)
 			return WriteFailure(output, outcome.writeStatus);
 		if (outcome.playback.end == kPlaybackRefused)
@@ -98,7 +108,7 @@ std::string ConvertAnimation(const RunContext& run, const std::string& input,
 			+ (outcome.loss.empty() ? "" : "; " + outcome.loss) + ")";
 	}
 	if (detail != NULL) {
-		*detail = ReportLine(input, std::to_string(reader.Size())
+		*detail = ReportLine(input, std::to_string(inputBytes)
 			+ " bytes, played by the host: " + std::to_string(played.playTime)
 			+ " ms");
 	}

@@ -39,7 +39,8 @@ bool WriteAnimation(BPositionIO* source, AnimationWriter* writer,
 	const PlaybackOptions& bounds, AnimationOutcome* outcome);
 
 // Converts input to an animated file of the format at output, with the
-// same rules for the output as a still's conversion; standard output ("-",
+// same rules for the output as a still's conversion, and at most the
+// run's output bound written (io/OutputBudget.h); standard output ("-",
 // the run's picture output) gets nothing before the first playback has
 // gone through the whole animation. Returns an empty text on success, else
 // one line naming the file; a playback cut short still gives the file of

@@ -281,6 +281,7 @@ int RunCommand(const Options& options)
 	run.taken = &taken;
 	run.pngHint = &hint;
 	run.playback.maxFrames = options.maxFrames;
+	run.maxOutput = options.maxOutput;
 
 	switch (options.command) {
 		case kCommandHelp:

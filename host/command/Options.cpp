@@ -79,6 +79,17 @@ bool TakeMaxFrames(Reading* reading, const char* value,
 	return true;
 }
 
+bool TakeMaxOutput(Reading* reading, const char* value,
+	const std::string& name, std::string* error)
+{
+	if (!ParseSize(value, &reading->options.maxOutput)) {
+		*error = name + " takes a size in bytes, such as 500M or 2G, not '"
+			+ value + "'";
+		return false;
+	}
+	return true;
+}
+
 bool TakeQuiet(Reading* reading, const char*, const std::string&,
 	std::string*)
 {
@@ -157,6 +168,7 @@ const OptionEntry kOptions[] = {
 	{ "frames", 0, true, TakeFrames },
 	{ "compression", 0, true, TakeCompression },
 	{ "max-frames", 0, true, TakeMaxFrames },
+	{ "max-output", 0, true, TakeMaxOutput },
 	{ "identify", 0, false, TakeCommand },
 	{ "info", 0, false, TakeCommand },
 	{ "list", 0, false, TakeCommand },
@@ -432,4 +444,36 @@ bool HasExtension(const std::string& name, const char* extension)
 bool IsAnimatedFormat(const std::string& format)
 {
 	return format == "apng" || format == "webp" || format == "gif";
+}
+
+bool ParseSize(const char* text, uint64* bytes)
+{
+	const struct {
+		const char* suffix;
+		uint64 unit;
+	} kUnits[] = {
+		{ "", 1 },
+		{ "K", 1ULL << 10 }, { "KiB", 1ULL << 10 }, { "KB", 1000ULL },
+		{ "M", 1ULL << 20 }, { "MiB", 1ULL << 20 }, { "MB", 1000000ULL },
+		{ "G", 1ULL << 30 }, { "GiB", 1ULL << 30 }, { "GB", 1000000000ULL },
+		{ "T", 1ULL << 40 }, { "TiB", 1ULL << 40 },
+		{ "TB", 1000000000000ULL },
+	};
+	const uint64 kLargest = 1ULL << 62;
+	if (*text < '0' || *text > '9')
+		return false;
+	char* end;
+	errno = 0;
+	unsigned long long number = strtoull(text, &end, 10);
+	if (errno != 0 || number == 0)
+		return false;
+	for (const auto& unit : kUnits) {
+		if (strcasecmp(end, unit.suffix) != 0)
+			continue;
+		if (number > kLargest / unit.unit)
+			return false;
+		*bytes = number * unit.unit;
+		return true;
+	}
+	return false;
 }

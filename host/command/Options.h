@@ -44,6 +44,7 @@ struct Options {
 	std::string outputDirectory;
 	int jobs = 0;				// 0: one per core
 	uint64 maxFrames = 0;		// 0: the playback's own bound
+	uint64 maxOutput = 0;		// 0: the bound for the input's size
 	std::vector<std::string> files;
 };
 
@@ -62,5 +63,10 @@ bool HasExtension(const std::string& name, const char* extension);
 // Whether the format ("apng", "webp", "gif") is an animation of every
 // frame.
 bool IsAnimatedFormat(const std::string& format);
+
+// A size in bytes as --max-output takes it: a number, or one followed by
+// K, M, G or T (powers of 1024, also as KiB...) or KB, MB, GB, TB (powers of
+// 1000), in any case; false for anything else, 0, or a size past 2^62.
+bool ParseSize(const char* text, uint64* bytes);
 
 #endif

@@ -470,6 +470,60 @@ TEST(HostAnimation, ManyFramesWidenEveryName)
 	EXPECT_NE(stat(directory.Child("frames/many-0001.png").c_str(), &info), 0);
 }
 
+// frames frames of noise, frame by frame a new pattern (which no
+// compression makes small), 50 ms each: every byte out is a frame's own.
+Bytes NoisyMNG(uint32_t width, uint32_t height, int frames)
+{
+	MNGHeader header;
+	header.width = width;
+	header.height = height;
+	Bytes body;
+	for (int frame = 0; frame < frames; frame++) {
+		PNGImage image(width, height, kPNGRGB, 8);
+		image.generator = [frame](uint32_t x, uint32_t y, int channel) {
+			uint32_t mixed = (x * 73856093u) ^ (y * 19349663u)
+				^ ((uint32_t)(frame * 3 + channel) * 83492791u);
+			mixed ^= mixed >> 13;
+			mixed *= 0x5bd1e995u;
+			return (uint16_t)((mixed ^ (mixed >> 15)) & 0xff);
+		};
+		PutBytes(body, FRAMChunk(1, 50));
+		PutBytes(body, PNGBody(image));
+	}
+	return MNGStream(header, body);
+}
+
+// The names in the folder that start with prefix.
+std::set<std::string> NamesStarting(const std::string& folder,
+	const std::string& prefix)
+{
+	std::set<std::string> names;
+	std::istringstream listing(DirectoryListing(folder));
+	for (std::string name; listing >> name;) {
+		if (name.compare(0, prefix.size(), prefix) == 0)
+			names.insert(name);
+	}
+	return names;
+}
+
+// The files of NAME a --frames run leaves when its table is in place:
+// the table's frames and the table.
+std::set<std::string> Listed(const std::string& folder,
+	const std::string& name)
+{
+	FramesTable table = ReadTable(folder + "/" + name + ".frames.tsv");
+	std::set<std::string> listed(table.files.begin(), table.files.end());
+	listed.insert(name + ".frames.tsv");
+	return listed;
+}
+
+uint64_t FileSize(const std::string& path)
+{
+	struct stat info;
+	return stat(path.c_str(), &info) == 0 ? (uint64_t)info.st_size : 0;
+}
+
+
 // Frame times at the rates animations use: every output adds up to the
 // playback's exact total (29 ticks, and libmng's final refresh of 1 ms),
 // the animated PNG frame for frame, the others to the nearest step of
@@ -866,3 +920,166 @@ TEST(HostAnimation, TheCorpusAnimationsAgreeAndEndOnTheAddOnsPicture)
 }
 
 }	// namespace
+
+// Over --max-output, every animated output stops with one line naming the
+// bound: a file of one piece is not written at all, --frames keeps the
+// frames before the bound, listed, within it.
+TEST(HostAnimation, TheOutputBoundStopsEveryOutputWhole)
+{
+	TemporaryDirectory directory;
+	ASSERT_FALSE(directory.Path().empty());
+	std::string input = directory.Child("noise.mng");
+	Bytes stream = NoisyMNG(64, 64, 12);
+	ASSERT_TRUE(WriteFileBytes(input, stream));
+	const uint64_t kBound = 20000;
+	std::string bound = "the output bound of 20000 bytes for the "
+		+ std::to_string(stream.size()) + " bytes of the input (--max-output"
+		" raises it)";
+
+	for (const char* extension : { ".apng", ".webp", ".gif" }) {
+		SCOPED_TRACE(extension);
+		std::string output = directory.Child(std::string("out") + extension);
+		ProgramOutcome over = RunProgram(Translate(),
+			{ "--max-output=20000", input, output });
+		EXPECT_TRUE(over.ExitedWith(1)) << over.Describe();
+		EXPECT_EQ(over.errors, "translate: " + output + ": not written: it"
+			" would pass " + bound + "\n");
+		EXPECT_EQ(NamesStarting(directory.Path(), "out"),
+			std::set<std::string>());
+		// The default bound is far above what the same file needs.
+		ProgramOutcome within = RunProgram(Translate(), { input, output });
+		EXPECT_TRUE(within.ExitedWith(0)) << within.errors;
+		EXPECT_GT(FileSize(output), kBound);
+		ASSERT_EQ(unlink(output.c_str()), 0);
+	}
+
+	std::string folder = directory.Child("frames");
+	ProgramOutcome frames = RunProgram(Translate(),
+		{ "--max-output", "20000", "--frames", folder, input });
+	EXPECT_TRUE(frames.ExitedWith(1)) << frames.Describe();
+	std::vector<std::string> lines = Lines(frames.errors);
+	ASSERT_EQ(lines.size(), 2u) << frames.errors;
+	FramesTable table = ReadTable(folder + "/noise.frames.tsv");
+	ASSERT_TRUE(table.read);
+	ASSERT_GE(table.files.size(), 1u);
+	ASSERT_LT(table.files.size(), 12u);
+	EXPECT_EQ(lines[1], "translate: " + input + ": the frames stopped at "
+		+ bound + "; written: the " + std::to_string(table.files.size())
+		+ (table.files.size() == 1 ? " frame" : " frames") + " before that");
+	EXPECT_EQ(NamesStarting(folder, "noise"), Listed(folder, "noise"));
+	uint64_t written = 0;
+	for (const std::string& name : NamesStarting(folder, "noise"))
+		written += FileSize(folder + "/" + name);
+	EXPECT_LE(written, kBound);
+
+	EXPECT_EQ(RunProgram(Translate(), { "--max-output", "lots", input,
+		directory.Child("x.gif") }).errors, "translate: --max-output takes a"
+		" size in bytes, such as 500M or 2G, not 'lots'\nTry 'translate"
+		" --help'.\n");
+}
+
+// A second run under the same name leaves exactly the frames its table
+// lists: an earlier run's other frames go, files of other names or of
+// other patterns stay.
+TEST(HostAnimation, ASecondRunLeavesOnlyTheFramesItLists)
+{
+	TemporaryDirectory directory;
+	ASSERT_FALSE(directory.Path().empty());
+	std::string folder = directory.Child("frames");
+	std::string input = directory.Child("clip.mng");
+	ASSERT_TRUE(WriteFileBytes(input, AnimatedMNG(4, 4, 12, 10)));
+	ASSERT_TRUE(RunProgram(Translate(), { "--frames", folder, input })
+		.ExitedWith(0));
+	ASSERT_EQ(NamesStarting(folder, "clip").size(), 13u);
+
+	const std::vector<std::string> kOthers = { "clip-001.png",
+		"clip-00001.pngx", "clip-0001.png.bak", "clip-00a1.png",
+		"clip-12345678901.png", "clipper-0001.png", "clip.txt",
+		"clip-0009.PNG" };
+	for (const std::string& other : kOthers)
+		ASSERT_TRUE(WriteWholeFile(folder + "/" + other, other));
+	ASSERT_TRUE(WriteFileBytes(input, AnimatedMNG(4, 4, 3, 10)));
+	ProgramOutcome second = RunProgram(Translate(),
+		{ "--frames", folder, input });
+	ASSERT_TRUE(second.ExitedWith(0)) << second.errors;
+
+	std::set<std::string> wanted = Listed(folder, "clip");
+	EXPECT_EQ(wanted.size(), 4u);
+	wanted.insert(kOthers.begin(), kOthers.end());
+	wanted.insert("clipper-0001.png");
+	EXPECT_EQ(NamesStarting(folder, "clip"), wanted);
+	for (const std::string& other : kOthers) {
+		std::string content;
+		EXPECT_TRUE(ReadWholeFile(folder + "/" + other, &content));
+		EXPECT_EQ(content, other);
+	}
+}
+
+// A stream that never shows a picture writes nothing, and leaves an
+// earlier run's frames of the name as they were.
+TEST(HostAnimation, AStreamWithoutAPictureWritesNoFrame)
+{
+	TemporaryDirectory directory;
+	ASSERT_FALSE(directory.Path().empty());
+	std::string folder = directory.Child("frames");
+	std::string input = directory.Child("empty.mng");
+	ASSERT_TRUE(WriteFileBytes(input, AnimatedMNG(4, 4, 2, 10)));
+	ASSERT_TRUE(RunProgram(Translate(), { "--frames", folder, input })
+		.ExitedWith(0));
+	std::set<std::string> before = NamesStarting(folder, "empty");
+	ASSERT_EQ(before.size(), 3u);
+
+	// A header, then an image cut inside its IHDR.
+	MNGHeader header;
+	header.width = header.height = 4;
+	Bytes image = SolidPNGBody(4, 4, FrameColour(0));
+	ASSERT_TRUE(WriteFileBytes(input, MNGStream(header,
+		Join({ FRAMChunk(1, 10), Truncated(image, 12) }))));
+	ProgramOutcome outcome = RunProgram(Translate(),
+		{ "--frames", folder, input });
+	EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
+	EXPECT_EQ(Lines(outcome.errors).size(), 1u) << outcome.errors;
+	EXPECT_EQ(outcome.errors.find("translate: " + input + ": "), 0u);
+	EXPECT_EQ(NamesStarting(folder, "empty"), before);
+}
+
+// A write that fails part-way (here each file's size is capped, as a full
+// disk would stop it) keeps the frames written before it, listed.
+TEST(HostAnimation, AFailingWriteKeepsTheFramesBeforeItListed)
+{
+	TemporaryDirectory directory;
+	ASSERT_FALSE(directory.Path().empty());
+	MNGHeader header;
+	header.width = header.height = 64;
+	Bytes body;
+	for (int frame = 0; frame < 3; frame++) {
+		PutBytes(body, FRAMChunk(1, 10));
+		PutBytes(body, SolidPNGBody(64, 64, FrameColour(frame)));
+	}
+	// 12 KB of noise, past the cap; the solid frames take a few hundred
+	// bytes each.
+	Bytes noise = NoisyMNG(64, 64, 1);
+	ChunkPlace noiseHeader = FindChunk(noise, "IHDR");
+	ASSERT_TRUE(noiseHeader.found);
+	PutBytes(body, FRAMChunk(1, 10));
+	body.insert(body.end(), noise.begin() + noiseHeader.start,
+		noise.end() - 12);
+	std::string input = directory.Child("full.mng");
+	ASSERT_TRUE(WriteFileBytes(input, MNGStream(header, body)));
+
+	std::string folder = directory.Child("frames");
+	ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+	ProgramRun run;
+	run.arguments = { "-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"",
+		Translate(), "--frames", folder, input };
+	ProgramOutcome outcome = RunProgram("/bin/sh", run);
+	EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
+	std::vector<std::string> lines = Lines(outcome.errors);
+	ASSERT_EQ(lines.size(), 1u) << outcome.errors;
+	EXPECT_EQ(lines[0], "translate: " + folder + "/full-0004.png: cannot"
+		" write: file too large; kept: the 3 frames before it, listed");
+	FramesTable table = ReadTable(folder + "/full.frames.tsv");
+	ASSERT_TRUE(table.read);
+	EXPECT_EQ(table.files.size(), 3u);
+	EXPECT_EQ(NamesStarting(folder, "full"), Listed(folder, "full"));
+}

@@ -4,7 +4,8 @@
 // into an animated PNG by build/translate in a child process of its own,
 // which must end by itself, in time, with the host's own exit status (0,
 // or 1 for a file it refuses or plays only part of), never by a signal;
-// what the playbacks wrote stays within their ceiling.
+// what the playbacks wrote stays within their ceiling, and the folder
+// holds the frames its table lists and the table alone.
 
 #include "testing/Regressions.h"
 #include "testing/Paths.h"
