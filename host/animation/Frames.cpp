@@ -88,6 +88,39 @@ std::string TableField(const std::string& text)
 	return field;
 }
 
+// Whether ffconcat can hold the name: it reads line by line.
+bool FitsConcat(const std::string& name)
+{
+	return name.find_first_of("\n\r") == std::string::npos;
+}
+
+// A file name as an ffconcat line holds it, quoted. A name of other than
+// letters, digits, '.', '_' and '-' (or that starts with a '.') is one
+// ffmpeg reads only with -safe 0, which would also take a name such as
+// "http:..." for a URL to fetch: it is given as ./NAME, which never is.
+std::string ConcatField(const std::string& leaf)
+{
+	bool portable = leaf[0] != '.' && leaf.find_first_not_of(
+		"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-")
+			== std::string::npos;
+	std::string field = "'";
+	for (char c : portable ? leaf : "./" + leaf) {
+		if (c == '\'')
+			field += "'\\''";
+		else
+			field += c;
+	}
+	return field + "'";
+}
+
+// The file's entry in the ffconcat file, without its duration. ffmpeg reads
+// a PNG at 25 frames a second, which would put every frame on a 40 ms
+// step: the option gives it a step of a microsecond.
+std::string ConcatFile(const std::string& leaf)
+{
+	return "file " + ConcatField(leaf) + "\noption framerate 1000000\n";
+}
+
 // A duration as the fraction of a second it is, in lowest terms: "1/60",
 // "3", "0".
 std::string ExactSeconds(const FrameDuration& duration)
@@ -101,8 +134,18 @@ std::string ExactSeconds(const FrameDuration& duration)
 		+ (denominator == 1 ? "" : "/" + std::to_string(denominator));
 }
 
-// The frames of one input and their table, written as they come, every
-// byte counted against the budget.
+// Microseconds as seconds: "0.016667".
+std::string Seconds(uint64 microseconds)
+{
+	char text[32];
+	snprintf(text, sizeof(text), "%llu.%06llu",
+		(unsigned long long)(microseconds / 1000000),
+		(unsigned long long)(microseconds % 1000000));
+	return text;
+}
+
+// The frames of one input and their two lists, written as they come,
+// every byte counted against the budget.
 class FrameFiles {
 public:
 	FrameFiles(const std::string& directory, const std::string& name,
@@ -112,7 +155,9 @@ public:
 		fSettings(settings),
 		fDigits(digits),
 		fBudget(budget),
-		fMilliseconds(1000)
+		fHasConcat(FitsConcat(name)),
+		fMilliseconds(1000),
+		fMicroseconds(1000000)
 	{
 		// "frames/" names its files frames/NAME-0001.png.
 		fFolder = directory;
@@ -123,19 +168,30 @@ public:
 	uint32 Count() const { return fCount; }
 	std::string Pattern() const { return _Path(fName + "-*.png"); }
 	std::string TablePath() const { return _Path(fName + ".frames.tsv"); }
+	std::string ConcatPath() const { return _Path(fName + ".ffconcat"); }
+	bool HasConcat() const { return fHasConcat; }
 
-	// Opens the table and writes its head; false, with the failure kept,
-	// when it cannot be.
+	// Opens both lists and writes their heads; false, with the failure
+	// kept, when they cannot be.
 	bool Begin()
 	{
 		status_t status = fTable.Open(TablePath());
 		if (status != B_OK)
 			return _Fail(WriteFailure(TablePath(), status));
+		if (fHasConcat) {
+			status = fConcat.Open(ConcatPath());
+			if (status != B_OK)
+				return _Fail(WriteFailure(ConcatPath(), status));
+		}
 		std::string head = "frame\tfile\tduration_ms\tduration_s\n";
-		return fBudget->Take(head.size()) && _Append(head);
+		std::string concatHead = "ffconcat version 1.0\n";
+		// With the last file, named again at the end.
+		uint64 size = head.size() + (fHasConcat ? concatHead.size()
+			+ ConcatFile(_Leaf(1)).size() : 0);
+		return fBudget->Take(size) && _Append(head, concatHead);
 	}
 
-	// Writes the frame and its line; false when the run stops here: the
+	// Writes the frame and its lines; false when the run stops here: the
 	// failure is kept, or the budget says it was the bound.
 	bool Write(const Frame& frame)
 	{
@@ -143,10 +199,13 @@ public:
 		std::string leaf = _Leaf(number);
 		FrameDuration duration = { frame.ticks, frame.ticksPerSecond };
 		DurationRounder milliseconds = fMilliseconds;
+		DurationRounder microseconds = fMicroseconds;
 		std::string row = std::to_string(number) + "\t" + TableField(leaf)
 			+ "\t" + std::to_string(milliseconds.Next(duration)) + "\t"
 			+ ExactSeconds(duration) + "\n";
-		if (!fBudget->Take(row.size()))
+		std::string entry = ConcatFile(leaf) + "duration "
+			+ Seconds(microseconds.Next(duration)) + "\n";
+		if (!fBudget->Take(row.size() + (fHasConcat ? entry.size() : 0)))
 			return false;
 
 		std::string path = _Path(leaf);
@@ -171,22 +230,36 @@ public:
 			return _Fail(WriteFailure(path, committed));
 		fCount++;
 		fMilliseconds = milliseconds;
-		return _Append(row);
+		fMicroseconds = microseconds;
+		return _Append(row, entry);
 	}
 
-	// Puts the table in place and removes the other frames of the name;
-	// where the table cannot be, removes all of the name's frames and the
-	// table. Where no frame was written, the folder is as it was. Empty,
+	// Puts the lists in place and removes the other frames of the name;
+	// where the lists cannot be, removes all of the name's frames and
+	// lists. Where no frame was written, the folder is as it was. Empty,
 	// or the line of the first failure, saying what was kept.
 	std::string Finish()
 	{
 		if (fCount == 0)
 			return fFailure;
-		if (fTableBroken)
+		if (fListsBroken)
 			return _RemoveAll();
+		if (fHasConcat) {
+			std::string last = ConcatFile(_Leaf(fCount));
+			status_t status = WriteAll(&fConcat.File(), last.data(),
+				last.size());
+			if (status != B_OK) {
+				_Fail(WriteFailure(ConcatPath(), status));
+				return _RemoveAll();
+			}
+		}
 		status_t status = fTable.Commit();
 		if (status != B_OK) {
 			_Fail(WriteFailure(TablePath(), status));
+			return _RemoveAll();
+		}
+		if (fHasConcat && (status = fConcat.Commit()) != B_OK) {
+			_Fail(WriteFailure(ConcatPath(), status));
 			return _RemoveAll();
 		}
 		std::string removal = _RemoveOthers();
@@ -208,21 +281,28 @@ private:
 		return fName + "-" + FrameNumber(number, fDigits) + ".png";
 	}
 
-	bool _Append(const std::string& row)
+	bool _Append(const std::string& row, const std::string& entry)
 	{
 		status_t status = WriteAll(&fTable.File(), row.data(), row.size());
 		if (status != B_OK) {
-			fTableBroken = true;
+			fListsBroken = true;
 			return _Fail(WriteFailure(TablePath(), status));
+		}
+		if (fHasConcat) {
+			status = WriteAll(&fConcat.File(), entry.data(), entry.size());
+			if (status != B_OK) {
+				fListsBroken = true;
+				return _Fail(WriteFailure(ConcatPath(), status));
+			}
 		}
 		return true;
 	}
 
 	// Removes the entries of the folder that keep is false for, among
-	// NAME's frames and (with table) NAME's table; empty, or the line of
+	// NAME's frames and (with lists) NAME's lists; empty, or the line of
 	// the first that could not be removed.
 	template<typename Keep>
-	std::string _Remove(bool table, Keep keep)
+	std::string _Remove(bool lists, Keep keep)
 	{
 		BDirectory directory(fFolder.c_str());
 		std::vector<std::string> doomed;
@@ -233,8 +313,9 @@ private:
 				continue;
 			uint64 number;
 			int digits;
-			bool isTable = table && leaf == fName + ".frames.tsv";
-			if (isTable || (IsFrameOf(leaf, fName, &number, &digits)
+			bool isList = lists && (leaf == fName + ".frames.tsv"
+				|| leaf == fName + ".ffconcat");
+			if (isList || (IsFrameOf(leaf, fName, &number, &digits)
 					&& !keep(number, digits))) {
 				doomed.push_back(leaf);
 			}
@@ -249,22 +330,32 @@ private:
 		return "";
 	}
 
-	// The frames of earlier runs that the table does not name.
+	// The frames of earlier runs that the lists do not name, and an
+	// earlier ffconcat where this run writes none.
 	std::string _RemoveOthers()
 	{
-		return _Remove(false, [this](uint64 number, int digits) {
+		std::string failure = _Remove(false, [this](uint64 number,
+				int digits) {
 			return digits == fDigits && number >= 1 && number <= fCount;
 		});
+		if (failure.empty() && !fHasConcat && BEntry(ConcatPath().c_str())
+				.Exists()) {
+			status_t status = BEntry(ConcatPath().c_str()).Remove();
+			if (status != B_OK)
+				failure = ReportLine(ConcatPath(), "cannot remove it: "
+					+ StatusText(status));
+		}
+		return failure;
 	}
 
-	// Every frame of the name and its table: no table describes them.
+	// Every frame of the name and its lists: no list describes them.
 	std::string _RemoveAll()
 	{
 		std::string removal = _Remove(true, [](uint64, int) { return false; });
 		std::string failure = fFailure.empty() ? removal : fFailure;
 		if (failure.empty())
 			return failure;
-		return failure + "; removed: " + fName + "'s frames and table";
+		return failure + "; removed: " + fName + "'s frames and lists";
 	}
 
 	bool _Fail(const std::string& line)
@@ -278,11 +369,14 @@ private:
 	const PngSettings& fSettings;
 	int fDigits;
 	OutputBudget* fBudget;
+	bool fHasConcat;
 	std::string fFolder;
 	OutputFile fTable;
-	bool fTableBroken = false;
+	OutputFile fConcat;
+	bool fListsBroken = false;
 	uint32 fCount = 0;
 	DurationRounder fMilliseconds;
+	DurationRounder fMicroseconds;
 	std::string fFailure;
 };
 
@@ -340,7 +434,8 @@ std::string ExportFrames(const RunContext& run, const std::string& input,
 	if (done != NULL) {
 		*done = FrameCount(files.Count()) + " of "
 			+ Dimensions(counted.width, counted.height) + " in "
-			+ files.Pattern() + ", listed in " + files.TablePath();
+			+ files.Pattern() + ", listed in " + files.TablePath()
+			+ (files.HasConcat() ? " and " + files.ConcatPath() : "");
 	}
 	if (budget.Exceeded()) {
 		return ReportLine(input, "the frames stopped at "

@@ -431,6 +431,7 @@ TEST(HostAnimation, AFileFailingPartWayKeepsItsFrames)
 	}
 	std::set<std::string> listed(kept.files.begin(), kept.files.end());
 	listed.insert("cut.frames.tsv");
+	listed.insert("cut.ffconcat");
 	EXPECT_EQ(present, listed);
 
 	// The animated PNG of the same file holds the same frames.
@@ -506,15 +507,40 @@ std::set<std::string> NamesStarting(const std::string& folder,
 	return names;
 }
 
-// The files of NAME a --frames run leaves when its table is in place:
-// the table's frames and the table.
+// The files of NAME a --frames run leaves when its lists are in place:
+// the table's frames, the table and the ffconcat.
 std::set<std::string> Listed(const std::string& folder,
 	const std::string& name)
 {
 	FramesTable table = ReadTable(folder + "/" + name + ".frames.tsv");
 	std::set<std::string> listed(table.files.begin(), table.files.end());
 	listed.insert(name + ".frames.tsv");
+	listed.insert(name + ".ffconcat");
 	return listed;
+}
+
+// The durations of an ffconcat file, in microseconds, one per file line
+// but the last (which only ends the one before it); "" when a line is
+// not of the form written.
+std::vector<uint64_t> ConcatDurations(const std::string& path,
+	std::vector<std::string>* files = NULL)
+{
+	std::string content;
+	std::vector<uint64_t> durations;
+	if (!ReadWholeFile(path, &content))
+		return durations;
+	std::smatch match;
+	for (const std::string& line : Lines(content)) {
+		if (std::regex_match(line, match,
+				std::regex("duration ([0-9]+)\\.([0-9]{6})"))) {
+			durations.push_back(std::stoull(match[1]) * 1000000
+				+ std::stoull(match[2]));
+		} else if (files != NULL && std::regex_match(line, match,
+				std::regex("file '(.*)'"))) {
+			files->push_back(match[1]);
+		}
+	}
+	return durations;
 }
 
 uint64_t FileSize(const std::string& path)
@@ -527,8 +553,8 @@ uint64_t FileSize(const std::string& path)
 // Frame times at the rates animations use: every output adds up to the
 // playback's exact total (29 ticks, and libmng's final refresh of 1 ms),
 // the animated PNG frame for frame, the others to the nearest step of
-// their own (the table's and WebP's milliseconds, GIF's centiseconds) of
-// the whole.
+// their own (the table's and WebP's milliseconds, ffconcat's
+// microseconds, GIF's centiseconds) of the whole.
 TEST(HostAnimation, FrameTimesAreExactAtEveryRate)
 {
 	TemporaryDirectory directory;
@@ -579,8 +605,14 @@ TEST(HostAnimation, FrameTimesAreExactAtEveryRate)
 			+ std::to_string((total * 1000 + per / 2) / per) + " ms"),
 			std::string::npos) << identified.output;
 
-		// WebP to the millisecond, GIF to the centisecond, each rounded
-		// where its frames end.
+		// ffconcat to the microsecond, WebP to the millisecond, GIF to
+		// the centisecond, each rounded where its frames end.
+		uint64_t microseconds = 0;
+		for (uint64_t duration : ConcatDurations(directory.Child("frames/"
+				+ name + ".ffconcat")))
+			microseconds += duration;
+		EXPECT_EQ(microseconds, (total * 1000000 + per / 2) / per);
+
 		std::string webp = directory.Child(name + ".webp");
 		ASSERT_TRUE(RunProgram(Translate(), { input, webp }).ExitedWith(0));
 		ProgramOutcome info = RunProgram("/usr/bin/webpmux",
@@ -971,6 +1003,8 @@ TEST(HostAnimation, TheOutputBoundStopsEveryOutputWhole)
 	for (const std::string& name : NamesStarting(folder, "noise"))
 		written += FileSize(folder + "/" + name);
 	EXPECT_LE(written, kBound);
+	EXPECT_EQ(ConcatDurations(folder + "/noise.ffconcat").size(),
+		table.files.size());
 
 	EXPECT_EQ(RunProgram(Translate(), { "--max-output", "lots", input,
 		directory.Child("x.gif") }).errors, "translate: --max-output takes a"
@@ -990,7 +1024,7 @@ TEST(HostAnimation, ASecondRunLeavesOnlyTheFramesItLists)
 	ASSERT_TRUE(WriteFileBytes(input, AnimatedMNG(4, 4, 12, 10)));
 	ASSERT_TRUE(RunProgram(Translate(), { "--frames", folder, input })
 		.ExitedWith(0));
-	ASSERT_EQ(NamesStarting(folder, "clip").size(), 13u);
+	ASSERT_EQ(NamesStarting(folder, "clip").size(), 14u);
 
 	const std::vector<std::string> kOthers = { "clip-001.png",
 		"clip-00001.pngx", "clip-0001.png.bak", "clip-00a1.png",
@@ -1004,7 +1038,7 @@ TEST(HostAnimation, ASecondRunLeavesOnlyTheFramesItLists)
 	ASSERT_TRUE(second.ExitedWith(0)) << second.errors;
 
 	std::set<std::string> wanted = Listed(folder, "clip");
-	EXPECT_EQ(wanted.size(), 4u);
+	EXPECT_EQ(wanted.size(), 5u);
 	wanted.insert(kOthers.begin(), kOthers.end());
 	wanted.insert("clipper-0001.png");
 	EXPECT_EQ(NamesStarting(folder, "clip"), wanted);
@@ -1027,7 +1061,7 @@ TEST(HostAnimation, AStreamWithoutAPictureWritesNoFrame)
 	ASSERT_TRUE(RunProgram(Translate(), { "--frames", folder, input })
 		.ExitedWith(0));
 	std::set<std::string> before = NamesStarting(folder, "empty");
-	ASSERT_EQ(before.size(), 3u);
+	ASSERT_EQ(before.size(), 4u);
 
 	// A header, then an image cut inside its IHDR.
 	MNGHeader header;
@@ -1082,4 +1116,98 @@ TEST(HostAnimation, AFailingWriteKeepsTheFramesBeforeItListed)
 	ASSERT_TRUE(table.read);
 	EXPECT_EQ(table.files.size(), 3u);
 	EXPECT_EQ(NamesStarting(folder, "full"), Listed(folder, "full"));
+}
+
+// Debian's ffmpeg reads the ffconcat of --frames as a video: every frame
+// at its time (the last file, named twice, ends the last frame), and a
+// lossless encode of it holds the frames' own pixels; so does the
+// animated PNG of the same stream, as ffmpeg decodes it.
+TEST(HostAnimation, FfmpegPlaysTheFramesAtTheirTimes)
+{
+	const char kFfmpeg[] = "/usr/bin/ffmpeg";
+	const char kFfprobe[] = "/usr/bin/ffprobe";
+	if (access(kFfmpeg, X_OK) != 0 || access(kFfprobe, X_OK) != 0)
+		GTEST_SKIP() << "no ffmpeg here";
+	TemporaryDirectory directory;
+	ASSERT_FALSE(directory.Path().empty());
+	std::string folder = directory.Child("frames");
+	std::vector<AnimationCase> cases = AnimationCases();
+	cases.push_back({ "SixtyTicks", AnimatedMNG(6, 4, 20, 1, 60), "1", 20,
+		false });
+	cases.push_back({ "SevenTicks", AnimatedMNG(6, 4, 9, 2, 7), "1", 9,
+		false });
+	// The decoded frames, as md5 sums of their RGBA bytes.
+	auto sums = [&](const std::vector<std::string>& input,
+			std::string* failure) {
+		std::vector<std::string> arguments = { "-v", "error" };
+		arguments.insert(arguments.end(), input.begin(), input.end());
+		for (const char* argument : { "-pix_fmt", "rgba", "-fps_mode",
+				"passthrough", "-f", "framemd5", "-" })
+			arguments.push_back(argument);
+		ProgramOutcome outcome = RunProgram(kFfmpeg, arguments);
+		std::vector<std::string> found;
+		if (!outcome.ExitedWith(0))
+			*failure = outcome.Describe() + "\n" + outcome.errors;
+		for (const std::string& line : Lines(outcome.output)) {
+			if (!line.empty() && line[0] != '#')
+				found.push_back(line.substr(line.rfind(' ') + 1));
+		}
+		return found;
+	};
+	for (const AnimationCase& test : cases) {
+		SCOPED_TRACE(test.name);
+		std::string input = directory.Child(std::string(test.name) + ".mng");
+		ASSERT_TRUE(WriteFileBytes(input, test.stream));
+		ASSERT_TRUE(RunProgram(Translate(), { "--frames", folder, input })
+			.ExitedWith(0));
+		std::string concat = folder + "/" + test.name + ".ffconcat";
+		std::vector<std::string> files;
+		std::vector<uint64_t> durations = ConcatDurations(concat, &files);
+		FramesTable table = ReadTable(folder + "/" + test.name
+			+ ".frames.tsv");
+		ASSERT_EQ(durations.size(), table.files.size());
+		ASSERT_EQ(files.size(), table.files.size() + 1);
+		EXPECT_EQ(files.back(), table.files.back());
+
+		ProgramOutcome probed = RunProgram(kFfprobe, { "-v", "error", "-f",
+			"concat", "-safe", "0", "-i", concat, "-show_entries",
+			"frame=pts_time", "-of", "csv=p=0" });
+		ASSERT_TRUE(probed.ExitedWith(0)) << probed.errors;
+		std::vector<std::string> times = Lines(probed.output);
+		ASSERT_EQ(times.size(), files.size());
+		uint64_t start = 0;
+		for (size_t i = 0; i < times.size(); i++) {
+			char expected[32];
+			snprintf(expected, sizeof(expected), "%llu.%06llu",
+				(unsigned long long)(start / 1000000),
+				(unsigned long long)(start % 1000000));
+			EXPECT_EQ(times[i], expected) << "frame " << i + 1;
+			if (i < durations.size())
+				start += durations[i];
+		}
+
+		std::string video = directory.Child(std::string(test.name) + ".mkv");
+		ProgramOutcome encoded = RunProgram(kFfmpeg, { "-v", "error", "-f",
+			"concat", "-safe", "0", "-i", concat, "-fps_mode", "passthrough",
+			"-c:v", "ffv1", "-pix_fmt", "bgra", video });
+		ASSERT_TRUE(encoded.ExitedWith(0)) << encoded.errors;
+		std::string failure;
+		std::vector<std::string> decoded = sums({ "-i", video }, &failure);
+		ASSERT_EQ(failure, "");
+		ASSERT_EQ(decoded.size(), files.size());
+		std::string apng = directory.Child(std::string(test.name) + ".apng");
+		ASSERT_TRUE(RunProgram(Translate(), { input, apng }).ExitedWith(0));
+		std::vector<std::string> animated = sums({ "-i", apng }, &failure);
+		ASSERT_EQ(failure, "");
+		ASSERT_EQ(animated.size(), table.files.size());
+		for (size_t i = 0; i < table.files.size(); i++) {
+			std::vector<std::string> own = sums({ "-i", folder + "/"
+				+ table.files[i] }, &failure);
+			ASSERT_EQ(failure, "");
+			ASSERT_EQ(own.size(), 1u);
+			EXPECT_EQ(decoded[i], own[0]) << table.files[i];
+			EXPECT_EQ(animated[i], own[0]) << "frame " << i + 1
+				<< " of the animated PNG";
+		}
+	}
 }
