@@ -25,6 +25,7 @@ struct OptionsCase {
 	PngCompression compression = kCompressionDefault;
 	bool animate = false;
 	std::string frames = "";
+	uint64 frame = 0;
 	uint64 maxOutput = 0;
 };
 
@@ -101,20 +102,40 @@ TEST(Options, ReadAsGNUProgramsReadThem)
 		{ { "--frames=out", "--compression=fast", "a.mng" }, "",
 			kCommandFrames, { "a.mng" }, "", "", 0, kPlain, "",
 			kCompressionFast, false, "out" },
-		{ { "--fr", "out", "-q", "a.mng" }, "", kCommandFrames, { "a.mng" }, "",
-			"", 0, kQuiet, "", kCompressionDefault, false, "out" },
-		{ { "--format=apng", "a.mng", "b" }, "", kConvert, { "a.mng", "b" },
-			"apng", "", 0, kPlain, "" },
+		// --frame shares --frames' first letters: neither is abbreviated
+		// to them.
+		{ { "--frames", "out", "-q", "a.mng" }, "", kCommandFrames, { "a.mng" },
+			"", "", 0, kQuiet, "", kCompressionDefault, false, "out" },
+		{ { "--frame", "7", "a.mng", "b.png" }, "", kConvert,
+			{ "a.mng", "b.png" }, "", "", 0, kPlain, "", kCompressionDefault,
+			false, "", 7 },
+		{ { "--frame=2", "--format=bits", "-o", "d", "a.mng" }, "",
+			kCommandBatch, { "a.mng" }, "bits", "d", 0, kPlain, "",
+			kCompressionDefault, false, "", 2 },
+		{ { "--frame", "07", "a", "b.png" }, "translate: --frame takes a"
+			" frame's number, from 1, not '07'", kConvert, {}, "", "", 0,
+			kPlain, "" },
+		{ { "--frame", "3", "--identify", "a" }, "translate: --frame and"
+			" --identify do not go together", kConvert, {}, "", "", 0, kPlain,
+			"" },
+		{ { "--frame", "3", "--format=gif", "a", "b" }, "translate: --frame"
+			" makes a still of one frame: --format png or bits, without"
+			" --animate", kConvert, {}, "", "", 0, kPlain, "" },
+		{ { "--frame", "3", "a", "b.webp" }, "translate: b.webp: --frame"
+			" makes a still of one frame; name it .png or .bits", kConvert, {},
+			"", "", 0, kPlain, "" },
 		{ { "--max-output", "1G", "--frames", "out", "a.mng" }, "",
 			kCommandFrames, { "a.mng" }, "", "", 0, kPlain, "",
-			kCompressionDefault, false, "out", 1ull << 30 },
+			kCompressionDefault, false, "out", 0, 1ull << 30 },
 		{ { "--max-output=1", "a.mng", "b.gif" }, "", kConvert,
 			{ "a.mng", "b.gif" }, "", "", 0, kPlain, "", kCompressionDefault,
-			false, "", 1 },
+			false, "", 0, 1 },
 		{ { "--format=webp", "a.mng", "b" }, "", kConvert, { "a.mng", "b" },
 			"webp", "", 0, kPlain, "" },
 		{ { "--format=gif", "a.mng", "b" }, "", kConvert, { "a.mng", "b" },
 			"gif", "", 0, kPlain, "" },
+		{ { "--format=apng", "a.mng", "b" }, "", kConvert, { "a.mng", "b" },
+			"apng", "", 0, kPlain, "" },
 		{ { "--animate", "a.mng", "b.png" }, "", kConvert, { "a.mng", "b.png" },
 			"", "", 0, kPlain, "", kCompressionDefault, true },
 		{ { "--animate", "--format", "png", "a.mng", "-" }, "", kConvert,
@@ -237,6 +258,7 @@ TEST(Options, ReadAsGNUProgramsReadThem)
 		EXPECT_EQ(options.compression, test.compression);
 		EXPECT_EQ(options.animate, test.animate);
 		EXPECT_EQ(options.framesDirectory, test.frames);
+		EXPECT_EQ(options.frame, test.frame);
 		EXPECT_EQ(options.maxOutput, test.maxOutput);
 	}
 }

@@ -92,6 +92,8 @@ int RunBatch(const RunContext& run, const Roster& roster,
 	size_t refused = 0;
 	std::vector<Conversion> conversions = PlanBatch(options.outputDirectory,
 		options.files, format, extension.c_str(), png, &refused);
+	for (Conversion& conversion : conversions)
+		conversion.frame = (uint32)options.frame;
 
 	int jobs = options.jobs > 0 ? options.jobs
 		: (int)std::max(1u, std::thread::hardware_concurrency());
@@ -118,6 +120,7 @@ int RunSingle(const RunContext& run, const Roster& roster,
 	std::string done, detail;
 	Conversion conversion = { options.files[0], output, format };
 	conversion.png.compression = options.compression;
+	conversion.frame = (uint32)options.frame;
 	std::string error = Convert(run, RosterTranslators(roster), conversion,
 		&done, &detail);
 	if (!error.empty()) {

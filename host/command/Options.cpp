@@ -90,6 +90,22 @@ bool TakeMaxOutput(Reading* reading, const char* value,
 	return true;
 }
 
+bool TakeFrame(Reading* reading, const char* value, const std::string& name,
+	std::string* error)
+{
+	char* end;
+	errno = 0;
+	unsigned long long frame = strtoull(value, &end, 10);
+	if (*value < '1' || *value > '9' || *end != '\0' || errno != 0
+		|| frame > UINT32_MAX) {
+		*error = name + " takes a frame's number, from 1, not '" + value
+			+ "'";
+		return false;
+	}
+	reading->options.frame = frame;
+	return true;
+}
+
 bool TakeQuiet(Reading* reading, const char*, const std::string&,
 	std::string*)
 {
@@ -169,6 +185,7 @@ const OptionEntry kOptions[] = {
 	{ "compression", 0, true, TakeCompression },
 	{ "max-frames", 0, true, TakeMaxFrames },
 	{ "max-output", 0, true, TakeMaxOutput },
+	{ "frame", 0, true, TakeFrame },
 	{ "identify", 0, false, TakeCommand },
 	{ "info", 0, false, TakeCommand },
 	{ "list", 0, false, TakeCommand },
@@ -207,6 +224,12 @@ constexpr uint32 kEveryCommand = ~0u;
 
 bool Prints(const Reading& r) { return r.options.print; }
 bool Animates(const Reading& r) { return r.options.animate; }
+bool TakesAFrame(const Reading& r) { return r.options.frame != 0; }
+bool AnimatesAFrame(const Reading& r)
+{
+	return r.options.frame != 0 && (r.options.animate
+		|| IsAnimatedFormat(r.options.format));
+}
 bool AnimatesIntoBits(const Reading& r)
 	{ return r.options.animate && r.options.format == "bits"; }
 bool GivesOutputDirectory(const Reading& r) { return r.outputDirectory; }
@@ -234,6 +257,15 @@ bool AnimatesIntoBitsFile(const Reading& r)
 		&& HasExtension(r.options.files[1], ".bits");
 }
 
+// A still of one frame, named as an animation.
+bool NamesAFrameAnimated(const Reading& r)
+{
+	const std::string& output = r.options.files[1];
+	return r.options.frame != 0 && r.options.format.empty()
+		&& !r.options.animate && (HasExtension(output, ".apng")
+			|| HasExtension(output, ".webp") || HasExtension(output, ".gif"));
+}
+
 // The bitmap stream used to be written here silently; say it instead.
 bool WritesUnnamedPictureOut(const Reading& r)
 {
@@ -247,6 +279,10 @@ const Rule kRules[] = {
 		"--animate and {command} do not go together" },
 	{ kEveryCommand, AnimatesIntoBits,
 		"--animate makes an animated PNG, not --format bits" },
+	{ AllBut(kCommandConvert, kCommandBatch), TakesAFrame,
+		"--frame and {command} do not go together" },
+	{ kEveryCommand, AnimatesAFrame, "--frame makes a still of one frame:"
+		" --format png or bits, without --animate" },
 	{ Only(kCommandFrames), GivesOutputDirectory,
 		"--frames and -o do not go together" },
 	{ Only(kCommandFrames), GivesFormat,
@@ -269,6 +305,8 @@ const Rule kRules[] = {
 		"give one INPUT and one OUTPUT, or -o DIR for several inputs" },
 	{ Only(kCommandConvert), AnimatesIntoBitsFile,
 		"{output}: --animate makes an animated PNG, not a bitmap stream" },
+	{ Only(kCommandConvert), NamesAFrameAnimated, "{output}: --frame makes a"
+		" still of one frame; name it .png or .bits" },
 	{ Only(kCommandConvert), WritesUnnamedPictureOut, "-: the picture on"
 		" standard output needs --format png or --format bits" },
 };

@@ -39,6 +39,7 @@ struct Options {
 	Verbosity verbosity = kNormal;
 	std::string format;			// "", "png", "apng", "webp", "gif" or "bits"
 	bool animate = false;		// --animate: a PNG output is an animated one
+	uint64 frame = 0;			// --frame: a still of that frame, from 1
 	std::string framesDirectory;
 	PngCompression compression = kCompressionDefault;
 	std::string outputDirectory;

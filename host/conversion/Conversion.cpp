@@ -7,6 +7,7 @@
 
 #include "Reports.h"
 #include "animation/AnimatedOutput.h"
+#include "animation/FrameStill.h"
 #include "io/BitmapDestination.h"
 #include "io/Input.h"
 #include "io/OutputFile.h"
@@ -319,6 +320,11 @@ std::string Convert(const RunContext& run, const Translators& translators,
 			return ConvertAnimation(run, conversion.input, conversion.output,
 				animated.animated, conversion.png, done, detail);
 		}
+	}
+	if (conversion.frame != 0) {
+		return ConvertFrame(run, conversion.input, conversion.output,
+			conversion.frame, conversion.format == kFormatPng, conversion.png,
+			done, detail);
 	}
 	return ConvertStill(run, translators, conversion, done, detail);
 }

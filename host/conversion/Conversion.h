@@ -26,11 +26,14 @@ struct Conversion {
 	std::string output;		// "-" is standard output
 	OutputFormat format;
 	PngSettings png = PngSettings();
+	// A still of this frame of the playback (from 1) rather than the
+	// translator's picture, for kFormatBits and kFormatPng; 0 for none.
+	uint32 frame = 0;
 };
 
 // Converts one file ("-": standard input): a still through the translator
-// Identify picks (ConvertStill); an animated file through the host's own
-// playback (ConvertAnimation).
+// Identify picks (ConvertStill); an animated file, or the still of one
+// frame, through the host's own playback (ConvertAnimation, ConvertFrame).
 // The output appears only when whole: it is
 // written beside its final name and renamed into place, and an input is
 // never replaced. Returns an empty text on success, else one line naming

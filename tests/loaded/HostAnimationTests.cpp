@@ -1118,6 +1118,56 @@ TEST(HostAnimation, AFailingWriteKeepsTheFramesBeforeItListed)
 	EXPECT_EQ(NamesStarting(folder, "full"), Listed(folder, "full"));
 }
 
+// --frame N: the frame --frames numbers N, as a PNG or the bitmap stream;
+// past the last, an error that says how many there are.
+TEST(HostAnimation, FrameTakesOneFrameByItsNumber)
+{
+	TemporaryDirectory directory;
+	ASSERT_FALSE(directory.Path().empty());
+	std::string input = directory.Child("five.mng");
+	ASSERT_TRUE(WriteFileBytes(input, AnimatedMNG(16, 12, 5, 100)));
+	std::string folder = directory.Child("frames");
+	ASSERT_TRUE(RunProgram(Translate(), { "--frames", folder, input })
+		.ExitedWith(0));
+
+	for (int number : { 1, 3, 5 }) {
+		SCOPED_TRACE(number);
+		std::string output = directory.Child("still.png");
+		ProgramOutcome still = RunProgram(Translate(),
+			{ "--frame", std::to_string(number), input, output });
+		ASSERT_TRUE(still.ExitedWith(0)) << still.errors;
+		EXPECT_EQ(still.errors, "translate: wrote " + output + " (16 x 12,"
+			" frame " + std::to_string(number) + ")\n");
+		EXPECT_TRUE(ReadFileBytes(output) == ReadFileBytes(folder + "/five-000"
+			+ std::to_string(number) + ".png"));
+
+		ProgramOutcome bits = RunProgram(Translate(), { "--frame="
+			+ std::to_string(number), "--format=bits", input, "-" });
+		ASSERT_TRUE(bits.ExitedWith(0)) << bits.errors;
+		ASSERT_EQ(bits.output.size(), 32u + 16 * 12 * 4);
+		RGBAImage frame;
+		std::string message;
+		ASSERT_TRUE(DecodePNG(ReadFileBytes(output), &frame, kGammaOff,
+			&message)) << message;
+		// B_RGBA32 is blue, green, red, alpha in memory.
+		const uint8_t* pixel = (const uint8_t*)bits.output.data() + 32;
+		EXPECT_EQ(pixel[2], frame.pixels[0]);
+		EXPECT_EQ(pixel[1], frame.pixels[1]);
+		EXPECT_EQ(pixel[0], frame.pixels[2]);
+		EXPECT_EQ(pixel[3], frame.pixels[3]);
+	}
+
+	ProgramOutcome past = RunProgram(Translate(),
+		{ "--frame", "6", input, directory.Child("six.png") });
+	EXPECT_TRUE(past.ExitedWith(1));
+	EXPECT_EQ(past.errors, "translate: " + input + ": has no frame 6: its"
+		" playback has 5 frames\n");
+	EXPECT_EQ(NamesStarting(directory.Path(), "six"), std::set<std::string>());
+	EXPECT_EQ(RunProgram(Translate(), { "--frame", "0", input,
+		directory.Child("none.png") }).errors, "translate: --frame takes a"
+		" frame's number, from 1, not '0'\nTry 'translate --help'.\n");
+}
+
 // Debian's ffmpeg reads the ffconcat of --frames as a video: every frame
 // at its time (the last file, named twice, ends the last frame), and a
 // lossless encode of it holds the frames' own pixels; so does the
