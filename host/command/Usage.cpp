@@ -39,7 +39,7 @@ const char kUsage[] =
 	"                       they take (by default 10000, and one more for\n"
 	"                       every 8 bytes it reads)\n"
 	"  --max-output SIZE    let one conversion of an animation write SIZE bytes\n"
-	"                       (500M, 2G, ...; by default 64 MiB and 768 bytes\n"
+	"                       (500M, 2G, ...; by default 64 MiB and 128 bytes\n"
 	"                       for each byte of the input)\n"
 	"  --identify           say what the translators make of each FILE\n"
 	"  --info               print each add-on's name, version and format tables\n"

@@ -12,13 +12,15 @@
 #include <string>
 
 // Without --max-output: kOutputFloor, and kOutputPerInputByte for each
-// byte of the input. The corpus's animations write at most 167 times their
-// size as frames and table (a 2 KB scroll of 903 frames; its animated PNG
-// 129 times) and 2.2 MB at most in all, far under the floor; a capture of
-// long stretches that change little still gets hundreds of times its
-// size. An input of 1 MB may so write 832 MiB.
+// byte of the input. The corpus's animations write at most 199 times their
+// size (a 2 KB scroll of 903 frames, its frames and lists; its animated
+// PNG 129 times) and 2.2 MB at most in all, far under the floor; an
+// emulator's capture writes 9 times its size as frames. An input of 1 MB
+// may so write 192 MiB: the PNG writer's work for that, where nothing
+// compresses, keeps --frames and the animated PNG of such an input within
+// a few seconds.
 const uint64 kOutputFloor = 64ull << 20;
-const uint64 kOutputPerInputByte = 768;
+const uint64 kOutputPerInputByte = 128;
 
 // The bound for an input of inputBytes: asked when it is not 0, else the
 // default above.
