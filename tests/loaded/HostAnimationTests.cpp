@@ -10,6 +10,7 @@
 #include "fixtures/Process.h"
 #include "fixtures/Reference.h"
 #include "fixtures/TemporaryDirectory.h"
+#include "testing/Capture.h"
 #include "testing/Corpus.h"
 #include "testing/Paths.h"
 #include "testing/Streams.h"
@@ -1259,5 +1260,64 @@ TEST(HostAnimation, FfmpegPlaysTheFramesAtTheirTimes)
 			EXPECT_EQ(animated[i], own[0]) << "frame " << i + 1
 				<< " of the animated PNG";
 		}
+	}
+}
+
+// An emulator's capture of a few thousand frames at 60 a second plays whole
+// through every animated output: the playback's bounds follow the data a
+// recording brings, and no frame is dropped or merged but GIF's.
+TEST(HostAnimation, ACaptureOfThousandsOfFramesPlaysWhole)
+{
+	CaptureShape shape;
+	shape.frames = 3000;
+	TemporaryDirectory directory;
+	ASSERT_FALSE(directory.Path().empty());
+	std::string input = directory.Child("capture.mng");
+	ASSERT_TRUE(WriteFileBytes(input, CaptureMNG(shape)));
+
+	// 2999 ticks at 60 a second, and libmng's final refresh of 1 ms.
+	ProgramOutcome identified = RunProgram(Translate(),
+		{ "--identify", "-v", input });
+	ASSERT_TRUE(identified.ExitedWith(0)) << identified.errors;
+	EXPECT_NE(identified.output.find("  size 160 x 144  frames 3000  time"
+		" 49984 ms  plays 1\n"), std::string::npos) << identified.output;
+
+	std::string folder = directory.Child("frames");
+	ProgramRun run;
+	run.arguments = { "--frames", folder, "--compression=fast", input };
+	run.timeout = std::chrono::minutes(2);
+	ProgramOutcome frames = RunProgram(Translate(), run);
+	ASSERT_TRUE(frames.ExitedWith(0)) << frames.errors;
+	FramesTable table = ReadTable(folder + "/capture.frames.tsv");
+	ASSERT_TRUE(table.read);
+	ASSERT_EQ(table.files.size(), 3000u);
+	for (uint32_t frame : { 0u, 1u, 1499u, 2999u }) {
+		SCOPED_TRACE(frame + 1);
+		EXPECT_EQ(table.exact[frame], frame == 2999 ? "1/1000" : "1/60");
+		RGBAImage picture;
+		std::string message;
+		ASSERT_TRUE(DecodePNG(ReadFileBytes(folder + "/"
+			+ table.files[frame]), &picture, kGammaOff, &message)) << message;
+		Bytes screen = CaptureScreen(shape, frame);
+		ASSERT_EQ(picture.pixels.size() / 4, screen.size() / 3);
+		size_t wrong = 0;
+		for (size_t pixel = 0; pixel < screen.size() / 3; pixel++) {
+			for (int channel = 0; channel < 3; channel++) {
+				wrong += picture.pixels[pixel * 4 + channel]
+					!= screen[pixel * 3 + channel];
+			}
+		}
+		EXPECT_EQ(wrong, 0u);
+	}
+
+	for (const char* extension : { ".apng", ".webp", ".gif" }) {
+		SCOPED_TRACE(extension);
+		std::string output = directory.Child(std::string("capture")
+			+ extension);
+		run.arguments = { input, output };
+		ProgramOutcome converted = RunProgram(Translate(), run);
+		ASSERT_TRUE(converted.ExitedWith(0)) << converted.errors;
+		EXPECT_EQ(converted.errors.find("translate: wrote " + output
+			+ " (160 x 144, 3000 frames, plays 1"), 0u) << converted.errors;
 	}
 }
