@@ -3,12 +3,10 @@
 #include "AnimatedOutput.h"
 
 #include "PlaybackReport.h"
+#include "PlayedFiles.h"
 
 #include "Reports.h"
-#include "io/Input.h"
 #include "io/OutputBudget.h"
-#include "io/OutputFile.h"
-#include "io/PictureOutput.h"
 
 bool WriteAnimation(BPositionIO* source, AnimationWriter* writer,
 	const PlaybackOptions& bounds, AnimationOutcome* outcome)
@@ -59,23 +57,14 @@ std::string ConvertAnimation(const RunContext& run, const std::string& input,
 	const std::string& output, AnimatedFormat format,
 	const PngSettings& settings, std::string* done, std::string* detail)
 {
-	Input reader;
-	std::string failure = OpenInput(input, output, run.taken, &reader);
+	PlayedFiles files(run);
+	std::string failure = files.Open(input, output);
 	if (!failure.empty())
 		return failure;
-
-	OutputFile file;
-	PictureOutput standardOutput(run.pictureOutput);
-	BDataIO* destination = &standardOutput;
-	if (output != "-") {
-		status_t status = file.Open(output);
-		if (status != B_OK)
-			return WriteFailure(output, status);
-		destination = &file.File();
-	}
+	Input& reader = files.Reader();
 	uint64 inputBytes = reader.Size();
 	OutputBudget budget(OutputBound(inputBytes, run.maxOutput));
-	BoundedOutput bounded(destination, &budget);
+	BoundedOutput bounded(files.Destination(), &budget);
 
 	std::unique_ptr<AnimationWriter> writer = MakeAnimationWriter(format,
 		&bounded, settings);
@@ -83,7 +72,7 @@ std::string ConvertAnimation(const RunContext& run, const std::string& input,
 	if (!WriteAnimation(reader.Stream(), writer.get(), run.playback,
 			&outcome)) {
 		if (budget.Exceeded()) {
-			return ReportLine(output, (output == "-" || file.IsDirect()
+			return ReportLine(output, (files.IsDirect()
 				? "cut short: it passed " : "not written: it would pass ")
 				+ OutputBoundText(budget, inputBytes));
 		}
@@ -94,11 +83,9 @@ std::string ConvertAnimation(const RunContext& run, const std::string& input,
 				"the playback cannot play it: " + outcome.error);
 		return ReportLine(output, outcome.error);
 	}
-	if (output != "-") {
-		status_t status = file.Commit();
-		if (status != B_OK)
-			return WriteFailure(output, status);
-	}
+	failure = files.Commit();
+	if (!failure.empty())
+		return failure;
 
 	const PlaybackResult& played = outcome.playback;
 	if (done != NULL) {

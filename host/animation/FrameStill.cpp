@@ -3,11 +3,9 @@
 #include "FrameStill.h"
 
 #include "PlaybackReport.h"
+#include "PlayedFiles.h"
 
 #include "Reports.h"
-#include "io/Input.h"
-#include "io/OutputFile.h"
-#include "io/PictureOutput.h"
 #include "png/PngWriter.h"
 #include "png/WriteAll.h"
 
@@ -44,20 +42,12 @@ std::string ConvertFrame(const RunContext& run, const std::string& input,
 	const std::string& output, uint32 number, bool asPng,
 	const PngSettings& settings, std::string* done, std::string* detail)
 {
-	Input reader;
-	std::string failure = OpenInput(input, output, run.taken, &reader);
+	PlayedFiles files(run);
+	std::string failure = files.Open(input, output);
 	if (!failure.empty())
 		return failure;
-
-	OutputFile file;
-	PictureOutput standardOutput(run.pictureOutput);
-	BDataIO* destination = &standardOutput;
-	if (output != "-") {
-		status_t status = file.Open(output);
-		if (status != B_OK)
-			return WriteFailure(output, status);
-		destination = &file.File();
-	}
+	Input& reader = files.Reader();
+	BDataIO* destination = files.Destination();
 
 	bool reached = false;
 	uint64 start = 0;
@@ -93,11 +83,9 @@ std::string ConvertFrame(const RunContext& run, const std::string& input,
 		return WriteFailure(output, writeStatus);
 	if (!encodeError.empty())
 		return ReportLine(output, "cannot encode the PNG: " + encodeError);
-	if (output != "-") {
-		status_t status = file.Commit();
-		if (status != B_OK)
-			return WriteFailure(output, status);
-	}
+	failure = files.Commit();
+	if (!failure.empty())
+		return failure;
 	if (done != NULL) {
 		*done = output + " (" + Dimensions(played.width, played.height)
 			+ ", frame " + std::to_string(number) + ")";
