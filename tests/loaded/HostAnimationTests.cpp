@@ -979,6 +979,14 @@ TEST(HostAnimation, TheOutputBoundStopsEveryOutputWhole)
 			" would pass " + bound + "\n");
 		EXPECT_EQ(NamesStarting(directory.Path(), "out"),
 			std::set<std::string>());
+		// Standard output gets what was written before the bound, and says
+		// so.
+		ProgramOutcome direct = RunProgram(Translate(), { "--max-output=20000",
+			std::string("--format=") + (extension + 1), input, "-" });
+		EXPECT_TRUE(direct.ExitedWith(1)) << direct.Describe();
+		EXPECT_EQ(direct.errors, "translate: -: cut short: it passed " + bound
+			+ "\n");
+		EXPECT_LE(direct.output.size(), kBound);
 		// The default bound is far above what the same file needs.
 		ProgramOutcome within = RunProgram(Translate(), { input, output });
 		EXPECT_TRUE(within.ExitedWith(0)) << within.errors;
