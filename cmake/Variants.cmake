@@ -7,8 +7,9 @@
 # core kaviron_decode<suffix>, the add-on's objects kaviron_objects<suffix>
 # with the image Kaviron<suffix>.so, and the player kaviron_player<suffix>,
 # so that a test program can load an add-on, or play, with every layer
-# instrumented; WITH_HOST, the encoder kaviron_png<suffix> and the host's
-# library kaviron_host<suffix> as well.
+# instrumented; WITH_HOST, the encoder kaviron_png<suffix>, the animation
+# writers kaviron_anim<suffix> and the host's library kaviron_host<suffix>
+# as well.
 function(kaviron_add_variant suffix)
   cmake_parse_arguments(ARG "WITH_HOST" "" "FLAGS;LIBMNG_FLAGS" ${ARGN})
   kaviron_add_be(be${suffix} ${ARG_FLAGS})
@@ -21,9 +22,11 @@ function(kaviron_add_variant suffix)
     DECODE kaviron_decode${suffix} OPTIONS ${ARG_FLAGS})
   if(ARG_WITH_HOST)
     kaviron_add_png(SUFFIX ${suffix} BE be${suffix} OPTIONS ${ARG_FLAGS})
+    kaviron_add_anim(SUFFIX ${suffix} PNG kaviron_png${suffix}
+      OPTIONS ${ARG_FLAGS})
     kaviron_add_host(SUFFIX ${suffix} BE be${suffix}
       DECODE kaviron_decode${suffix} PLAYER kaviron_player${suffix}
-      PNG kaviron_png${suffix}
+      PNG kaviron_png${suffix} ANIM kaviron_anim${suffix}
       OPTIONS ${ARG_FLAGS})
   endif()
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")

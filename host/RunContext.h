@@ -32,6 +32,9 @@ struct RunContext {
 	// (conversion/InputDecoder.h); NULL decodes in this process
 	// (--no-confine).
 	RunWorkers* workers = NULL;
+	// What each conversion of an animation may write (--max-output); 0
+	// for the bound its input's size gives (io/OutputBudget.h).
+	uint64 maxOutput = 0;
 };
 
 #endif

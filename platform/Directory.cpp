@@ -2,6 +2,9 @@
 
 #include <Directory.h>
 
+#include <Entry.h>
+
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
@@ -13,14 +16,16 @@
 BDirectory::BDirectory()
 	:
 	fDescriptor(-1),
-	fStatus(B_NO_INIT)
+	fStatus(B_NO_INIT),
+	fListing(NULL)
 {
 }
 
 BDirectory::BDirectory(const char* path)
 	:
 	fDescriptor(-1),
-	fStatus(B_NO_INIT)
+	fStatus(B_NO_INIT),
+	fListing(NULL)
 {
 	SetTo(path);
 }
@@ -43,6 +48,9 @@ status_t BDirectory::SetTo(const char* path)
 
 void BDirectory::Unset()
 {
+	if (fListing != NULL)
+		closedir(static_cast<DIR*>(fListing));
+	fListing = NULL;
 	if (fDescriptor >= 0)
 		close(fDescriptor);
 	fDescriptor = -1;
@@ -52,6 +60,44 @@ void BDirectory::Unset()
 status_t BDirectory::InitCheck() const
 {
 	return fStatus;
+}
+
+status_t BDirectory::GetNextEntry(BEntry* entry)
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	if (fListing == NULL) {
+		int copy = fcntl(fDescriptor, F_DUPFD_CLOEXEC, 0);
+		if (copy < 0)
+			return status_from_errno(errno);
+		// The copy shares the descriptor's position: it starts at the first
+		// entry however the directory was read before.
+		fListing = fdopendir(copy);
+		if (fListing == NULL) {
+			status_t status = status_from_errno(errno);
+			close(copy);
+			return status;
+		}
+		rewinddir(static_cast<DIR*>(fListing));
+	}
+	for (;;) {
+		errno = 0;
+		struct dirent* next = readdir(static_cast<DIR*>(fListing));
+		if (next == NULL)
+			return errno != 0 ? status_from_errno(errno) : B_ENTRY_NOT_FOUND;
+		if (strcmp(next->d_name, ".") == 0 || strcmp(next->d_name, "..") == 0)
+			continue;
+		return entry->SetTo(this, next->d_name);
+	}
+}
+
+status_t BDirectory::Rewind()
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	if (fListing != NULL)
+		rewinddir(static_cast<DIR*>(fListing));
+	return B_OK;
 }
 
 

@@ -154,6 +154,18 @@ status_t BEntry::_GetStat(struct stat* info) const
 		: status_from_errno(errno);
 }
 
+status_t BEntry::GetName(char* buffer) const
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	const char* slash = strrchr(fPath, '/');
+	const char* leaf = slash != NULL && slash[1] != '\0' ? slash + 1 : fPath;
+	if (strlen(leaf) >= B_FILE_NAME_LENGTH)
+		return B_NAME_TOO_LONG;
+	strcpy(buffer, leaf);
+	return B_OK;
+}
+
 status_t BEntry::Remove()
 {
 	if (fStatus != B_OK)

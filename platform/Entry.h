@@ -53,6 +53,9 @@ public:
 			status_t		GetOwner(uid_t* owner) const;
 			status_t		GetPermissions(mode_t* permissions) const;
 			status_t		GetNodeRef(node_ref* ref) const;
+	// The last component of its path, into a buffer of
+	// B_FILE_NAME_LENGTH bytes.
+			status_t		GetName(char* buffer) const;
 	// Unlinks the entry; a directory is not removed.
 			status_t		Remove();
 	// Moves the entry to path in one step, replacing what is there only

@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <initializer_list>
+
 namespace {
 
 const uint8 kMNGSignature[8] = { 0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
@@ -100,6 +102,10 @@ bool FindEndlessLoop(BPositionIO* source, off_t start, EndlessLoop* loop)
 		const char* type = reinterpret_cast<const char*>(header + 4);
 		if (memcmp(type, "MEND", 4) == 0)
 			break;
+		for (const char* replaying : { "LOOP", "TERM", "SAVE", "SEEK" }) {
+			if (memcmp(type, replaying, 4) == 0)
+				loop->replays = true;
+		}
 		if (memcmp(type, "LOOP", 4) == 0 && kept == sizeof(data)) {
 			OpenLoop& open = levels[data[0]];
 			open.seen = true;

@@ -341,8 +341,12 @@ bool Player::_Open()
 		return false;
 	// Chunk storage overruns its own blocks on some streams and nothing
 	// here reads stored chunks; progressive display would only add pauses.
-	// libjpeg's memory is bounded on its own (DecodeBudget.h).
+	// libjpeg's memory is bounded on its own (DecodeBudget.h). What libmng
+	// keeps to replay grows with every frame shown: a stream that replays
+	// nothing (LoopWalk.h) is played in the memory of its objects alone.
 	return mng_set_storechunks(fHandle, MNG_FALSE) == MNG_NOERROR
+		&& mng_set_cacheplayback(fHandle, fLoop.replays ? MNG_TRUE : MNG_FALSE)
+			== MNG_NOERROR
 		&& mng_set_doprogressive(fHandle, MNG_FALSE) == MNG_NOERROR
 		&& mng_set_jpeg_maxmemory(fHandle, (mng_uint32)kJpegMemoryLimit)
 			== MNG_NOERROR

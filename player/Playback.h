@@ -97,8 +97,11 @@ struct PlaybackRect {
 // 400 MB), the one the decoder paints and this frame's copy, and
 // overwrites the copy with the next frame; the last frame, and the one of
 // a still, is the decoder's canvas itself. Both are held on the decode's
-// memory budget (decode/DecodeBudget.h). (libmng itself keeps every image it has read, to
-// replay loops: its memory grows with the stream, not with the frames.)
+// memory budget (decode/DecodeBudget.h). (libmng itself keeps every image it
+// has shown where the stream holds a LOOP, a TERM, a SAVE or a SEEK, to
+// replay them: its memory then grows with the stream. Without them it keeps
+// nothing it showed, and a capture of any length plays in the memory of a
+// few frames.)
 // A sink that needs the previous frame does not need a copy of its own for
 // changed rectangles: changed is exactly the rectangle in which this frame
 // differs from the one before.

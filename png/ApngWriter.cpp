@@ -43,6 +43,18 @@ void NearestDelay(uint64 nanoseconds, uint16* numerator, uint16* denominator)
 	*denominator = (uint16)chosen;
 }
 
+// The form as ffmpeg (5.1, and what is built on it) decodes animated PNGs
+// right: it refuses grey of one bit, which two bits hold as exactly.
+PngForm ApngForm(const PngForm& form)
+{
+	PngForm wider = form;
+	if (form.colourType == kPngGrey && form.bitDepth == 1) {
+		wider.bitDepth = 2;
+		wider.key[0] *= 3;
+	}
+	return wider;
+}
+
 }	// namespace
 
 
@@ -58,12 +70,12 @@ ApngWriter::ApngWriter(BDataIO* destination, const PngSettings& settings)
 bool ApngWriter::Begin(int32 width, int32 height, const PngForm& form,
 	uint32 frames, uint32 plays)
 {
-	fForm = form;
+	fForm = ApngForm(form);
 	fFrames = frames;
 	std::vector<uint8> animation;
 	Put32(&animation, frames);
 	Put32(&animation, plays);
-	if (!WritePngHead(width, height, form, &fWriter)
+	if (!WritePngHead(width, height, fForm, &fWriter)
 		|| !fWriter.Chunk("acTL", animation)) {
 		return _Fail("write failed");
 	}
@@ -79,8 +91,11 @@ bool ApngWriter::Add(const AnimationFrame& frame)
 
 	// A rectangle of at most half the canvas (or the whole) has data
 	// enough less that the whole is not worth a try: it is written as it
-	// is compressed.
+	// is compressed. Below 8 bits a sample, ffmpeg places a rectangle
+	// right only from the canvas's first column.
 	FrameRect rect = frame.changed;
+	if (fForm.bitDepth < 8)
+		rect.left = 0;
 	FrameRect whole = Whole(frame.canvas);
 	std::string error;
 	auto compressed = [&](const FrameRect& part, Pieces* data) {

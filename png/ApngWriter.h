@@ -41,7 +41,9 @@ public:
 								const PngSettings& settings);
 
 	// The signature, IHDR, gAMA, PLTE and tRNS as the form needs them,
-	// and acTL: the frames, and the play count (0 endless).
+	// and acTL: the frames, and the play count (0 endless). Grey of one
+	// bit is written in two, as exactly: ffmpeg decodes no animated PNG
+	// of one-bit grey.
 			bool			Begin(int32 width, int32 height,
 								const PngForm& form, uint32 frames,
 								uint32 plays);
@@ -49,7 +51,9 @@ public:
 	// SOURCE) and the frame's data: the first frame, the whole canvas, in
 	// IDAT, so that it is also the picture of viewers without APNG; every
 	// later one in fdAT, the whole canvas or the changed rectangle,
-	// whichever compresses smaller.
+	// whichever compresses smaller. Below 8 bits a sample the rectangle
+	// starts at the canvas's first column, the only place ffmpeg draws
+	// such a rectangle right.
 			bool			Add(const AnimationFrame& frame);
 	// IEND.
 			bool			Finish();

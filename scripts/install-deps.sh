@@ -22,6 +22,7 @@ packages=(
   libseccomp-dev                # the decode worker's system-call allow-list
   strace                        # a test watches the worker's system calls
   webp                          # the tests read WebP back with webpmux, dwebp
+  ffmpeg                        # the tests decode animated PNGs with ffmpeg
   libgtest-dev                  # the tests
   libbenchmark-dev              # the benchmarks
   tmux                          # the terminal tests drive real terminals

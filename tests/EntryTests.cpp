@@ -1,18 +1,20 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // BEntry: a name in a directory, whose last symbolic link is never followed
-// unless traverse is asked for.
+// unless traverse is asked for; BDirectory's listing of its entries.
 
 #include "fixtures/TemporaryDirectory.h"
 
 #include <Directory.h>
 #include <Entry.h>
 #include <File.h>
+#include <StorageDefs.h>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 
 namespace {
@@ -158,4 +160,56 @@ TEST(BEntry, NamesInAnOpenDirectoryFollowIt)
 	EXPECT_EQ(BEntry(&missing, "made").InitCheck(), B_ENTRY_NOT_FOUND);
 	EXPECT_EQ(BFile(&missing, "made", B_READ_ONLY).InitCheck(),
 		B_ENTRY_NOT_FOUND);
+}
+
+// A directory's entries, each once, and again after Rewind; each names
+// its file in the directory, whose last component GetName gives.
+TEST(BDirectory, ListsEachEntryOnceAndAgainAfterRewind)
+{
+	TemporaryDirectory root;
+	std::set<std::string> made = { "a", "b.png", ".hidden", "dangling" };
+	for (const std::string& name : made) {
+		if (name != "dangling") {
+			ASSERT_TRUE(WriteWholeFile(root.Child(name), name));
+		}
+	}
+	ASSERT_EQ(symlink("nowhere", root.Child("dangling").c_str()), 0);
+	ASSERT_EQ(mkdir(root.Child("sub").c_str(), 0777), 0);
+	made.insert("sub");
+
+	BDirectory directory(root.Path().c_str());
+	ASSERT_EQ(directory.InitCheck(), B_OK);
+	for (int pass = 0; pass < 2; pass++) {
+		SCOPED_TRACE(pass);
+		std::set<std::string> listed;
+		BEntry entry;
+		status_t status;
+		while ((status = directory.GetNextEntry(&entry)) == B_OK) {
+			char name[B_FILE_NAME_LENGTH];
+			ASSERT_EQ(entry.GetName(name), B_OK);
+			EXPECT_TRUE(listed.insert(name).second) << name;
+			EXPECT_TRUE(entry.Exists() || std::string(name) == "dangling")
+				<< name;
+		}
+		EXPECT_EQ(status, B_ENTRY_NOT_FOUND);
+		EXPECT_EQ(listed, made);
+		EXPECT_EQ(directory.Rewind(), B_OK);
+	}
+
+	// What GetNextEntry gives can be removed through it.
+	BEntry entry;
+	ASSERT_EQ(directory.GetNextEntry(&entry), B_OK);
+	char name[B_FILE_NAME_LENGTH];
+	ASSERT_EQ(entry.GetName(name), B_OK);
+	if (std::string(name) != "sub") {
+		EXPECT_EQ(entry.Remove(), B_OK);
+		struct stat info;
+		EXPECT_NE(lstat(root.Child(name).c_str(), &info), 0);
+	}
+
+	BDirectory unset;
+	EXPECT_EQ(unset.GetNextEntry(&entry), B_NO_INIT);
+	char leaf[B_FILE_NAME_LENGTH];
+	EXPECT_EQ(BEntry("/some/path/leaf").GetName(leaf), B_OK);
+	EXPECT_STREQ(leaf, "leaf");
 }

@@ -1,5 +1,6 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
-// The walk that finds an MNG's first endless LOOP before the playback.
+// The walk that finds an MNG's first endless LOOP before the playback, and
+// whether the decoder may replay anything.
 
 #include "LoopWalk.h"
 #include "testing/Streams.h"
@@ -136,6 +137,36 @@ TEST(LoopWalk, WalksOnlyWhatTheDecoderReads)
 		bool readable = false;
 		EXPECT_FALSE(Walk(c.stream, &readable).found);
 		EXPECT_TRUE(readable);
+	}
+}
+
+// libmng keeps a copy of every frame it shows only where it may replay
+// them: a LOOP of any count, a TERM of any action, SAVE and SEEK.
+TEST(LoopWalk, TellsWhetherTheDecoderMayReplayAnything)
+{
+	struct Case {
+		const char* name;
+		Bytes stream;
+		bool replays;
+	} cases[] = {
+		{ "frames alone", TinyMNG(Frames(3)), false },
+		{ "a TERM", TinyMNG(Join({ TERMChunk(0), Frames(2) })), true },
+		{ "a repeating TERM", LoopingMNG(1, 1, 2, 10), true },
+		{ "a finite LOOP", TinyMNG(Join({ LOOPChunk(0, 2), Frames(1),
+			ENDLChunk(0) })), true },
+		{ "an endless LOOP", TinyMNG(Join({ LOOPChunk(0, kForever),
+			Frames(1), ENDLChunk(0) })), true },
+		{ "a LOOP far in", TinyMNG(Join({ ManySmallChunks(),
+			LOOPChunk(0, 2), Frames(1), ENDLChunk(0) })), true },
+		{ "SAVE and SEEK", TinyMNG(Join({ SAVEChunk(), Frames(1),
+			SEEKChunk("") })), true },
+		{ "a TERM after MEND", Join({ TinyMNG(Frames(1)), TERMChunk(0) }),
+			false },
+		{ "a PNG", PNGStream(PNGImage(2, 2)), false },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		EXPECT_EQ(Walk(c.stream).replays, c.replays);
 	}
 }
 

@@ -25,6 +25,8 @@ struct OptionsCase {
 	PngCompression compression = kCompressionDefault;
 	bool animate = false;
 	std::string frames = "";
+	uint64 frame = 0;
+	uint64 maxOutput = 0;
 };
 
 // Reads arguments the way main does.
@@ -100,8 +102,38 @@ TEST(Options, ReadAsGNUProgramsReadThem)
 		{ { "--frames=out", "--compression=fast", "a.mng" }, "",
 			kCommandFrames, { "a.mng" }, "", "", 0, kPlain, "",
 			kCompressionFast, false, "out" },
-		{ { "--fr", "out", "-q", "a.mng" }, "", kCommandFrames, { "a.mng" }, "",
-			"", 0, kQuiet, "", kCompressionDefault, false, "out" },
+		// --frame shares --frames' first letters: neither is abbreviated
+		// to them.
+		{ { "--frames", "out", "-q", "a.mng" }, "", kCommandFrames, { "a.mng" },
+			"", "", 0, kQuiet, "", kCompressionDefault, false, "out" },
+		{ { "--frame", "7", "a.mng", "b.png" }, "", kConvert,
+			{ "a.mng", "b.png" }, "", "", 0, kPlain, "", kCompressionDefault,
+			false, "", 7 },
+		{ { "--frame=2", "--format=bits", "-o", "d", "a.mng" }, "",
+			kCommandBatch, { "a.mng" }, "bits", "d", 0, kPlain, "",
+			kCompressionDefault, false, "", 2 },
+		{ { "--frame", "07", "a", "b.png" }, "translate: --frame takes a"
+			" frame's number, from 1, not '07'", kConvert, {}, "", "", 0,
+			kPlain, "" },
+		{ { "--frame", "3", "--identify", "a" }, "translate: --frame and"
+			" --identify do not go together", kConvert, {}, "", "", 0, kPlain,
+			"" },
+		{ { "--frame", "3", "--format=gif", "a", "b" }, "translate: --frame"
+			" makes a still of one frame: --format png or bits, without"
+			" --animate", kConvert, {}, "", "", 0, kPlain, "" },
+		{ { "--frame", "3", "a", "b.webp" }, "translate: b.webp: --frame"
+			" makes a still of one frame; name it .png or .bits", kConvert, {},
+			"", "", 0, kPlain, "" },
+		{ { "--max-output", "1G", "--frames", "out", "a.mng" }, "",
+			kCommandFrames, { "a.mng" }, "", "", 0, kPlain, "",
+			kCompressionDefault, false, "out", 0, 1ull << 30 },
+		{ { "--max-output=1", "a.mng", "b.gif" }, "", kConvert,
+			{ "a.mng", "b.gif" }, "", "", 0, kPlain, "", kCompressionDefault,
+			false, "", 0, 1 },
+		{ { "--format=webp", "a.mng", "b" }, "", kConvert, { "a.mng", "b" },
+			"webp", "", 0, kPlain, "" },
+		{ { "--format=gif", "a.mng", "b" }, "", kConvert, { "a.mng", "b" },
+			"gif", "", 0, kPlain, "" },
 		{ { "--format=apng", "a.mng", "b" }, "", kConvert, { "a.mng", "b" },
 			"apng", "", 0, kPlain, "" },
 		{ { "--animate", "a.mng", "b.png" }, "", kConvert, { "a.mng", "b.png" },
@@ -137,9 +169,9 @@ TEST(Options, ReadAsGNUProgramsReadThem)
 			kConvert, {}, "", "", 0, kPlain, "" },
 		{ { "a", "-o" }, "translate: option '-o' needs a value", kConvert, {},
 			"", "", 0, kPlain, "" },
-		{ { "--format=gif", "a", "b" },
-			"translate: --format is png, apng or bits, not 'gif'", kConvert, {}, "",
-			"", 0, kPlain, "" },
+		{ { "--format=tiff", "a", "b" }, "translate: --format is png, apng,"
+			" webp, gif or bits, not 'tiff'", kConvert, {}, "", "", 0, kPlain,
+			"" },
 		{ { "--compression=small", "a", "b" },
 			"translate: --compression is fast, default or best, not 'small'",
 			kConvert, {}, "", "", 0, kPlain, "" },
@@ -226,6 +258,33 @@ TEST(Options, ReadAsGNUProgramsReadThem)
 		EXPECT_EQ(options.compression, test.compression);
 		EXPECT_EQ(options.animate, test.animate);
 		EXPECT_EQ(options.framesDirectory, test.frames);
+		EXPECT_EQ(options.frame, test.frame);
+		EXPECT_EQ(options.maxOutput, test.maxOutput);
+	}
+}
+
+TEST(Options, SizesReadAsTheyAreWritten)
+{
+	const struct {
+		const char* text;
+		uint64 bytes;	// 0: refused
+	} kCases[] = {
+		{ "1", 1 }, { "4096", 4096 }, { "64K", 64ull << 10 },
+		{ "64k", 64ull << 10 }, { "64KiB", 64ull << 10 }, { "64KB", 64000 },
+		{ "500M", 500ull << 20 }, { "500mb", 500000000 }, { "2G", 2ull << 30 },
+		{ "2GiB", 2ull << 30 }, { "3TB", 3000000000000ull },
+		{ "1T", 1ull << 40 }, { "4194304T", 1ull << 62 },
+		{ "0", 0 }, { "", 0 }, { "-1", 0 }, { "+5", 0 }, { " 5", 0 },
+		{ "5 M", 0 }, { "5MM", 0 }, { "1.5G", 0 }, { "G", 0 },
+		{ "4194305T", 0 }, { "99999999999999999999", 0 },
+	};
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.text);
+		uint64 bytes = 0;
+		EXPECT_EQ(ParseSize(test.text, &bytes), test.bytes != 0);
+		if (test.bytes != 0) {
+			EXPECT_EQ(bytes, test.bytes);
+		}
 	}
 }
 

@@ -27,18 +27,43 @@
 
 namespace {
 
+// The output formats by the name --format gives them, which is also their
+// files' extension.
+const struct {
+	const char* name;
+	OutputFormat format;
+} kFormatNames[] = {
+	{ "png", kFormatPng },
+	{ "apng", kFormatApng },
+	{ "webp", kFormatWebp },
+	{ "gif", kFormatGif },
+	{ "bits", kFormatBits },
+};
+
 // The format --format or --animate asks for; false when neither does.
+// --animate makes a PNG an animated one, and the other animations are so
+// already.
 bool FormatAskedFor(const Options& options, OutputFormat* format)
 {
-	if (options.format == "apng" || options.animate)
+	for (const auto& entry : kFormatNames) {
+		if (options.format == entry.name)
+			*format = entry.format;
+	}
+	if (options.animate && (options.format.empty() || options.format == "png"))
 		*format = kFormatApng;
-	else if (options.format == "png")
-		*format = kFormatPng;
-	else if (options.format == "bits")
-		*format = kFormatBits;
-	else
-		return false;
-	return true;
+	return !options.format.empty() || options.animate;
+}
+
+// The format OUTPUT's extension names; false for none.
+bool FormatOfName(const std::string& output, OutputFormat* format)
+{
+	for (const auto& entry : kFormatNames) {
+		if (HasExtension(output, (std::string(".") + entry.name).c_str())) {
+			*format = entry.format;
+			return true;
+		}
+	}
+	return false;
 }
 
 bool MakeDirectory(const std::string& path)
@@ -58,13 +83,20 @@ int RunBatch(const RunContext& run, const Roster& roster,
 		return 1;
 	OutputFormat format = kFormatPng;
 	FormatAskedFor(options, &format);
-	const char* extension = format == kFormatBits ? ".bits"
-		: format == kFormatApng && !options.animate ? ".apng" : ".png";
+	// An animated PNG of --animate keeps the still's extension.
+	std::string extension = ".png";
+	for (const auto& entry : kFormatNames) {
+		if (entry.format == format && !(options.animate
+				&& format == kFormatApng))
+			extension = std::string(".") + entry.name;
+	}
 	PngSettings png;
 	png.compression = options.compression;
 	size_t refused = 0;
 	std::vector<Conversion> conversions = PlanBatch(options.outputDirectory,
-		options.files, format, extension, png, &refused);
+		options.files, format, extension.c_str(), png, &refused);
+	for (Conversion& conversion : conversions)
+		conversion.frame = (uint32)options.frame;
 
 	int jobs = options.jobs > 0 ? options.jobs
 		: (int)std::max(1u, std::thread::hardware_concurrency());
@@ -81,24 +113,17 @@ int RunSingle(const RunContext& run, const Roster& roster,
 {
 	const std::string& output = options.files[1];
 	OutputFormat format;
-	if (!FormatAskedFor(options, &format)) {
-		if (HasExtension(output, ".png"))
-			format = kFormatPng;
-		else if (HasExtension(output, ".apng"))
-			format = kFormatApng;
-		else if (HasExtension(output, ".bits"))
-			format = kFormatBits;
-		else {
-			fprintf(stderr, "translate: %s: cannot tell the format from its"
-				" name; name it .png, .apng or .bits, or give --format\n",
-				output.c_str());
-			return 2;
-		}
+	if (!FormatAskedFor(options, &format) && !FormatOfName(output, &format)) {
+		fprintf(stderr, "translate: %s: cannot tell the format from its"
+			" name; name it .png, .apng, .webp, .gif or .bits, or give"
+			" --format\n", output.c_str());
+		return 2;
 	}
 
 	std::string done, detail;
 	Conversion conversion = { options.files[0], output, format };
 	conversion.png.compression = options.compression;
+	conversion.frame = (uint32)options.frame;
 	std::string error = Convert(run, RosterTranslators(roster), conversion,
 		&done, &detail);
 	if (!error.empty()) {
@@ -292,6 +317,7 @@ int RunCommand(const Options& options)
 	run.taken = &taken;
 	run.pngHint = &hint;
 	run.playback.maxFrames = options.maxFrames;
+	run.maxOutput = options.maxOutput;
 
 	switch (options.command) {
 		case kCommandHelp:

@@ -79,6 +79,33 @@ bool TakeMaxFrames(Reading* reading, const char* value,
 	return true;
 }
 
+bool TakeMaxOutput(Reading* reading, const char* value,
+	const std::string& name, std::string* error)
+{
+	if (!ParseSize(value, &reading->options.maxOutput)) {
+		*error = name + " takes a size in bytes, such as 500M or 2G, not '"
+			+ value + "'";
+		return false;
+	}
+	return true;
+}
+
+bool TakeFrame(Reading* reading, const char* value, const std::string& name,
+	std::string* error)
+{
+	char* end;
+	errno = 0;
+	unsigned long long frame = strtoull(value, &end, 10);
+	if (*value < '1' || *value > '9' || *end != '\0' || errno != 0
+		|| frame > UINT32_MAX) {
+		*error = name + " takes a frame's number, from 1, not '" + value
+			+ "'";
+		return false;
+	}
+	reading->options.frame = frame;
+	return true;
+}
+
 bool TakeQuiet(Reading* reading, const char*, const std::string&,
 	std::string*)
 {
@@ -97,8 +124,9 @@ bool TakeFormat(Reading* reading, const char* value, const std::string&,
 	std::string* error)
 {
 	std::string format = value;
-	if (format != "png" && format != "apng" && format != "bits") {
-		*error = "--format is png, apng or bits, not '" + format + "'";
+	if (format != "png" && format != "bits" && !IsAnimatedFormat(format)) {
+		*error = "--format is png, apng, webp, gif or bits, not '" + format
+			+ "'";
 		return false;
 	}
 	reading->options.format = format;
@@ -163,6 +191,8 @@ const OptionEntry kOptions[] = {
 	{ "frames", 0, true, TakeFrames },
 	{ "compression", 0, true, TakeCompression },
 	{ "max-frames", 0, true, TakeMaxFrames },
+	{ "max-output", 0, true, TakeMaxOutput },
+	{ "frame", 0, true, TakeFrame },
 	{ "identify", 0, false, TakeCommand },
 	{ "info", 0, false, TakeCommand },
 	{ "list", 0, false, TakeCommand },
@@ -202,6 +232,12 @@ constexpr uint32 kEveryCommand = ~0u;
 
 bool Prints(const Reading& r) { return r.options.print; }
 bool Animates(const Reading& r) { return r.options.animate; }
+bool TakesAFrame(const Reading& r) { return r.options.frame != 0; }
+bool AnimatesAFrame(const Reading& r)
+{
+	return r.options.frame != 0 && (r.options.animate
+		|| IsAnimatedFormat(r.options.format));
+}
 bool AnimatesIntoBits(const Reading& r)
 	{ return r.options.animate && r.options.format == "bits"; }
 bool GivesOutputDirectory(const Reading& r) { return r.outputDirectory; }
@@ -229,6 +265,15 @@ bool AnimatesIntoBitsFile(const Reading& r)
 		&& HasExtension(r.options.files[1], ".bits");
 }
 
+// A still of one frame, named as an animation.
+bool NamesAFrameAnimated(const Reading& r)
+{
+	const std::string& output = r.options.files[1];
+	return r.options.frame != 0 && r.options.format.empty()
+		&& !r.options.animate && (HasExtension(output, ".apng")
+			|| HasExtension(output, ".webp") || HasExtension(output, ".gif"));
+}
+
 // The bitmap stream used to be written here silently; say it instead.
 bool WritesUnnamedPictureOut(const Reading& r)
 {
@@ -242,6 +287,10 @@ const Rule kRules[] = {
 		"--animate and {command} do not go together" },
 	{ kEveryCommand, AnimatesIntoBits,
 		"--animate makes an animated PNG, not --format bits" },
+	{ AllBut(kCommandConvert, kCommandBatch), TakesAFrame,
+		"--frame and {command} do not go together" },
+	{ kEveryCommand, AnimatesAFrame, "--frame makes a still of one frame:"
+		" --format png or bits, without --animate" },
 	{ Only(kCommandFrames), GivesOutputDirectory,
 		"--frames and -o do not go together" },
 	{ Only(kCommandFrames), GivesFormat,
@@ -264,6 +313,8 @@ const Rule kRules[] = {
 		"give one INPUT and one OUTPUT, or -o DIR for several inputs" },
 	{ Only(kCommandConvert), AnimatesIntoBitsFile,
 		"{output}: --animate makes an animated PNG, not a bitmap stream" },
+	{ Only(kCommandConvert), NamesAFrameAnimated, "{output}: --frame makes a"
+		" still of one frame; name it .png or .bits" },
 	{ Only(kCommandConvert), WritesUnnamedPictureOut, "-: the picture on"
 		" standard output needs --format png or --format bits" },
 };
@@ -434,4 +485,41 @@ bool HasExtension(const std::string& name, const char* extension)
 	size_t length = strlen(extension);
 	return name.size() > length
 		&& strcasecmp(name.c_str() + name.size() - length, extension) == 0;
+}
+
+bool IsAnimatedFormat(const std::string& format)
+{
+	return format == "apng" || format == "webp" || format == "gif";
+}
+
+bool ParseSize(const char* text, uint64* bytes)
+{
+	const struct {
+		const char* suffix;
+		uint64 unit;
+	} kUnits[] = {
+		{ "", 1 },
+		{ "K", 1ULL << 10 }, { "KiB", 1ULL << 10 }, { "KB", 1000ULL },
+		{ "M", 1ULL << 20 }, { "MiB", 1ULL << 20 }, { "MB", 1000000ULL },
+		{ "G", 1ULL << 30 }, { "GiB", 1ULL << 30 }, { "GB", 1000000000ULL },
+		{ "T", 1ULL << 40 }, { "TiB", 1ULL << 40 },
+		{ "TB", 1000000000000ULL },
+	};
+	const uint64 kLargest = 1ULL << 62;
+	if (*text < '0' || *text > '9')
+		return false;
+	char* end;
+	errno = 0;
+	unsigned long long number = strtoull(text, &end, 10);
+	if (errno != 0 || number == 0)
+		return false;
+	for (const auto& unit : kUnits) {
+		if (strcasecmp(end, unit.suffix) != 0)
+			continue;
+		if (number > kLargest / unit.unit)
+			return false;
+		*bytes = number * unit.unit;
+		return true;
+	}
+	return false;
 }

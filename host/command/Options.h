@@ -37,14 +37,16 @@ struct Options {
 	std::string addOn;			// empty: the add-ons of the search path
 	bool print = false;			// --config --print
 	Verbosity verbosity = kNormal;
-	std::string format;			// "", "png", "apng" or "bits"
+	std::string format;			// "", "png", "apng", "webp", "gif" or "bits"
 	bool animate = false;		// --animate: a PNG output is an animated one
+	uint64 frame = 0;			// --frame: a still of that frame, from 1
 	std::string framesDirectory;
 	PngCompression compression = kCompressionDefault;
 	std::string outputDirectory;
 	int jobs = 0;				// 0: one per core
 	uint64 maxFrames = 0;		// 0: the playback's own bound
 	bool confine = true;		// --no-confine: decode in this process
+	uint64 maxOutput = 0;		// 0: the bound for the input's size
 	std::vector<std::string> files;
 };
 
@@ -59,5 +61,14 @@ extern const char kUsage[];
 
 // Whether a file name ends in the extension, in any case, after a name.
 bool HasExtension(const std::string& name, const char* extension);
+
+// Whether the format ("apng", "webp", "gif") is an animation of every
+// frame.
+bool IsAnimatedFormat(const std::string& format);
+
+// A size in bytes as --max-output takes it: a number, or one followed by
+// K, M, G or T (powers of 1024, also as KiB...) or KB, MB, GB, TB (powers of
+// 1000), in any case; false for anything else, 0, or a size past 2^62.
+bool ParseSize(const char* text, uint64* bytes);
 
 #endif

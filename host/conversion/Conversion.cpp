@@ -7,7 +7,8 @@
 #include "RecordingOutput.h"
 
 #include "Reports.h"
-#include "animation/AnimatedPng.h"
+#include "animation/AnimatedOutput.h"
+#include "animation/FrameStill.h"
 #include "io/BitmapDestination.h"
 #include "io/Input.h"
 #include "io/OutputFile.h"
@@ -364,9 +365,24 @@ private:
 std::string Convert(const RunContext& run, const Translators& translators,
 	const Conversion& conversion, std::string* done, std::string* detail)
 {
-	if (conversion.format == kFormatApng) {
-		return ConvertAnimation(run, conversion.input, conversion.output,
-			conversion.png, done, detail);
+	const struct {
+		OutputFormat output;
+		AnimatedFormat animated;
+	} kAnimated[] = {
+		{ kFormatApng, kAnimatedPng },
+		{ kFormatWebp, kAnimatedWebp },
+		{ kFormatGif, kAnimatedGif },
+	};
+	for (const auto& animated : kAnimated) {
+		if (conversion.format == animated.output) {
+			return ConvertAnimation(run, conversion.input, conversion.output,
+				animated.animated, conversion.png, done, detail);
+		}
+	}
+	if (conversion.frame != 0) {
+		return ConvertFrame(run, conversion.input, conversion.output,
+			conversion.frame, conversion.format == kFormatPng, conversion.png,
+			done, detail);
 	}
 	return ConvertStill(run, translators, conversion, done, detail);
 }

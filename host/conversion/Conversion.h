@@ -15,7 +15,10 @@
 enum OutputFormat {
 	kFormatBits,	// the bitmap stream itself
 	kFormatPng,		// a PNG of the smallest lossless form
-	kFormatApng		// an animated PNG of every frame, played by the host
+	// Every frame, played by the host:
+	kFormatApng,	// an animated PNG
+	kFormatWebp,	// an animated WebP, lossless
+	kFormatGif		// an animated GIF, its colours reduced where need be
 };
 
 struct Conversion {
@@ -23,11 +26,15 @@ struct Conversion {
 	std::string output;		// "-" is standard output
 	OutputFormat format;
 	PngSettings png = PngSettings();
+	// A still of this frame of the playback (from 1) rather than the
+	// translator's picture, for kFormatBits and kFormatPng; 0 for none.
+	uint32 frame = 0;
 };
 
 // Converts one file ("-": standard input): a still through the translator
-// Identify picks (ConvertStill), an animated PNG through the host's own
-// playback (ConvertAnimation). The output appears only when whole: it is
+// Identify picks (ConvertStill); an animated file, or the still of one
+// frame, through the host's own playback (ConvertAnimation, ConvertFrame).
+// The output appears only when whole: it is
 // written beside its final name and renamed into place, and an input is
 // never replaced. Returns an empty text on success, else one line naming
 // the file (and perhaps a hint on a line of its own). done, when given,

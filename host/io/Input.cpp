@@ -122,6 +122,12 @@ bool Input::IsPNG()
 		&& memcmp(start, kPNGSignature, sizeof(start)) == 0;
 }
 
+uint64 Input::Size()
+{
+	off_t size = 0;
+	return Stream()->GetSize(&size) == B_OK && size > 0 ? (uint64)size : 0;
+}
+
 
 bool SameFile(const std::string& a, const std::string& b)
 {

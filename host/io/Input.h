@@ -51,6 +51,8 @@ public:
 
 	// Whether the stream starts with the PNG signature.
 			bool			IsPNG();
+	// Its length in bytes; 0 when it cannot be told.
+			uint64			Size();
 
 private:
 			std::string		fPath;

@@ -10,6 +10,7 @@
 #include "fixtures/Process.h"
 #include "fixtures/Reference.h"
 #include "fixtures/TemporaryDirectory.h"
+#include "testing/Capture.h"
 #include "testing/Corpus.h"
 #include "testing/Paths.h"
 #include "testing/Streams.h"
@@ -241,6 +242,16 @@ Bytes KeyedGrey(int frame, uint32_t width, uint32_t height)
 	return PNGBody(image);
 }
 
+// Black and white, a pattern of the frame's own: one bit of grey holds it.
+Bytes OneBitGrey(int frame, uint32_t width, uint32_t height)
+{
+	PNGImage image(width, height, kPNGGrey, 1);
+	image.generator = [frame](uint32_t x, uint32_t y, int) {
+		return (uint16_t)((x * 3 + y * 5 + frame) % 7 < 3);
+	};
+	return PNGBody(image);
+}
+
 struct AnimationCase {
 	const char* name;
 	Bytes stream;
@@ -275,6 +286,17 @@ std::vector<AnimationCase> AnimationCases()
 			Translucent(frame, 20, 10) });
 		keyed = Join({ keyed, FRAMChunk(1, 25), KeyedGrey(frame, 12, 10) });
 	}
+	// Squares of one-bit grey that move right over a picture of it: ffmpeg
+	// places a rectangle of less than 8 bits a sample right only from the
+	// canvas's first column.
+	MNGHeader wide;
+	wide.width = 32;
+	wide.height = 16;
+	Bytes greySquares = Join({ FRAMChunk(1, 40), OneBitGrey(0, 32, 16) });
+	for (int frame = 1; frame <= 4; frame++) {
+		greySquares = Join({ greySquares, FRAMChunk(1),
+			DEFIChunk(1, true, 5 * frame + 3, 4), OneBitGrey(frame, 4, 4) });
+	}
 	PNGImage still(9, 7, kPNGRGB, 8);
 	still.generator = [](uint32_t x, uint32_t y, int channel) {
 		return (uint16_t)(x * 20 + y * 3 + channel * 90);
@@ -287,6 +309,7 @@ std::vector<AnimationCase> AnimationCases()
 		{ "ThreePlays", MNGStream(small, threePlays), "3", 3, false },
 		{ "TranslucentColours", MNGStream(small, translucent), "1", 4, false },
 		{ "KeyedGrey", MNGStream(small, keyed), "1", 4, false },
+		{ "OneBitGreySquares", MNGStream(wide, greySquares), "1", 5, true },
 		{ "OnePicture", PNGStream(still), "1", 1, false },
 	};
 }
@@ -409,6 +432,7 @@ TEST(HostAnimation, AFileFailingPartWayKeepsItsFrames)
 	}
 	std::set<std::string> listed(kept.files.begin(), kept.files.end());
 	listed.insert("cut.frames.tsv");
+	listed.insert("cut.ffconcat");
 	EXPECT_EQ(present, listed);
 
 	// The animated PNG of the same file holds the same frames.
@@ -448,10 +472,90 @@ TEST(HostAnimation, ManyFramesWidenEveryName)
 	EXPECT_NE(stat(directory.Child("frames/many-0001.png").c_str(), &info), 0);
 }
 
+// frames frames of noise, frame by frame a new pattern (which no
+// compression makes small), 50 ms each: every byte out is a frame's own.
+Bytes NoisyMNG(uint32_t width, uint32_t height, int frames)
+{
+	MNGHeader header;
+	header.width = width;
+	header.height = height;
+	Bytes body;
+	for (int frame = 0; frame < frames; frame++) {
+		PNGImage image(width, height, kPNGRGB, 8);
+		image.generator = [frame](uint32_t x, uint32_t y, int channel) {
+			uint32_t mixed = (x * 73856093u) ^ (y * 19349663u)
+				^ ((uint32_t)(frame * 3 + channel) * 83492791u);
+			mixed ^= mixed >> 13;
+			mixed *= 0x5bd1e995u;
+			return (uint16_t)((mixed ^ (mixed >> 15)) & 0xff);
+		};
+		PutBytes(body, FRAMChunk(1, 50));
+		PutBytes(body, PNGBody(image));
+	}
+	return MNGStream(header, body);
+}
+
+// The names in the folder that start with prefix.
+std::set<std::string> NamesStarting(const std::string& folder,
+	const std::string& prefix)
+{
+	std::set<std::string> names;
+	std::istringstream listing(DirectoryListing(folder));
+	for (std::string name; listing >> name;) {
+		if (name.compare(0, prefix.size(), prefix) == 0)
+			names.insert(name);
+	}
+	return names;
+}
+
+// The files of NAME a --frames run leaves when its lists are in place:
+// the table's frames, the table and the ffconcat.
+std::set<std::string> Listed(const std::string& folder,
+	const std::string& name)
+{
+	FramesTable table = ReadTable(folder + "/" + name + ".frames.tsv");
+	std::set<std::string> listed(table.files.begin(), table.files.end());
+	listed.insert(name + ".frames.tsv");
+	listed.insert(name + ".ffconcat");
+	return listed;
+}
+
+// The durations of an ffconcat file, in microseconds, one per file line
+// but the last (which only ends the one before it); "" when a line is
+// not of the form written.
+std::vector<uint64_t> ConcatDurations(const std::string& path,
+	std::vector<std::string>* files = NULL)
+{
+	std::string content;
+	std::vector<uint64_t> durations;
+	if (!ReadWholeFile(path, &content))
+		return durations;
+	std::smatch match;
+	for (const std::string& line : Lines(content)) {
+		if (std::regex_match(line, match,
+				std::regex("duration ([0-9]+)\\.([0-9]{6})"))) {
+			durations.push_back(std::stoull(match[1]) * 1000000
+				+ std::stoull(match[2]));
+		} else if (files != NULL && std::regex_match(line, match,
+				std::regex("file '(.*)'"))) {
+			files->push_back(match[1]);
+		}
+	}
+	return durations;
+}
+
+uint64_t FileSize(const std::string& path)
+{
+	struct stat info;
+	return stat(path.c_str(), &info) == 0 ? (uint64_t)info.st_size : 0;
+}
+
+
 // Frame times at the rates animations use: every output adds up to the
 // playback's exact total (29 ticks, and libmng's final refresh of 1 ms),
-// the animated PNG frame for frame, the table's milliseconds to the
-// nearest one of the whole.
+// the animated PNG frame for frame, the others to the nearest step of
+// their own (the table's and WebP's milliseconds, ffconcat's
+// microseconds, GIF's centiseconds) of the whole.
 TEST(HostAnimation, FrameTimesAreExactAtEveryRate)
 {
 	TemporaryDirectory directory;
@@ -501,6 +605,48 @@ TEST(HostAnimation, FrameTimesAreExactAtEveryRate)
 		EXPECT_NE(identified.output.find("  time "
 			+ std::to_string((total * 1000 + per / 2) / per) + " ms"),
 			std::string::npos) << identified.output;
+
+		// ffconcat to the microsecond, WebP to the millisecond, GIF to
+		// the centisecond, each rounded where its frames end.
+		uint64_t microseconds = 0;
+		for (uint64_t duration : ConcatDurations(directory.Child("frames/"
+				+ name + ".ffconcat")))
+			microseconds += duration;
+		EXPECT_EQ(microseconds, (total * 1000000 + per / 2) / per);
+
+		std::string webp = directory.Child(name + ".webp");
+		ASSERT_TRUE(RunProgram(Translate(), { input, webp }).ExitedWith(0));
+		ProgramOutcome info = RunProgram("/usr/bin/webpmux",
+			{ "-info", webp });
+		ASSERT_TRUE(info.ExitedWith(0)) << info.Describe();
+		uint64_t webpMilliseconds = 0;
+		int webpFrames = 0;
+		std::smatch row;
+		for (const std::string& line : Lines(info.output)) {
+			// No., width, height, alpha, x, y, duration, ...
+			if (std::regex_search(line, row, std::regex("^ *[0-9]+: +[0-9]+"
+					" +[0-9]+ +[a-z]+ +[0-9]+ +[0-9]+ +([0-9]+) "))) {
+				webpMilliseconds += std::stoull(row[1]);
+				webpFrames++;
+			}
+		}
+		EXPECT_EQ(webpFrames, 30);
+		EXPECT_EQ(webpMilliseconds, (total * 1000 + per / 2) / per);
+
+		std::string gif = directory.Child(name + ".gif");
+		ASSERT_TRUE(RunProgram(Translate(), { input, gif }).ExitedWith(0));
+		ProgramOutcome read = RunProgram(kPython, { std::string(
+			KAVIRON_SOURCE_DIR) + "/tests/anim/read-gif.py", gif });
+		ASSERT_TRUE(read.ExitedWith(0)) << read.Describe();
+		uint64_t gifMilliseconds = 0;
+		for (const std::string& line : Lines(read.output)) {
+			if (line.compare(0, 10, "durations ") != 0)
+				continue;
+			std::istringstream durations(line.substr(10));
+			for (uint64_t duration; durations >> duration;)
+				gifMilliseconds += duration;
+		}
+		EXPECT_EQ(gifMilliseconds, (total * 100 + per / 2) / per * 10);
 	}
 }
 
@@ -807,3 +953,381 @@ TEST(HostAnimation, TheCorpusAnimationsAgreeAndEndOnTheAddOnsPicture)
 }
 
 }	// namespace
+
+// Over --max-output, every animated output stops with one line naming the
+// bound: a file of one piece is not written at all, --frames keeps the
+// frames before the bound, listed, within it.
+TEST(HostAnimation, TheOutputBoundStopsEveryOutputWhole)
+{
+	TemporaryDirectory directory;
+	ASSERT_FALSE(directory.Path().empty());
+	std::string input = directory.Child("noise.mng");
+	Bytes stream = NoisyMNG(64, 64, 12);
+	ASSERT_TRUE(WriteFileBytes(input, stream));
+	const uint64_t kBound = 20000;
+	std::string bound = "the output bound of 20000 bytes for the "
+		+ std::to_string(stream.size()) + " bytes of the input (--max-output"
+		" raises it)";
+
+	for (const char* extension : { ".apng", ".webp", ".gif" }) {
+		SCOPED_TRACE(extension);
+		std::string output = directory.Child(std::string("out") + extension);
+		ProgramOutcome over = RunProgram(Translate(),
+			{ "--max-output=20000", input, output });
+		EXPECT_TRUE(over.ExitedWith(1)) << over.Describe();
+		EXPECT_EQ(over.errors, "translate: " + output + ": not written: it"
+			" would pass " + bound + "\n");
+		EXPECT_EQ(NamesStarting(directory.Path(), "out"),
+			std::set<std::string>());
+		// Standard output gets what was written before the bound, and says
+		// so.
+		ProgramOutcome direct = RunProgram(Translate(), { "--max-output=20000",
+			std::string("--format=") + (extension + 1), input, "-" });
+		EXPECT_TRUE(direct.ExitedWith(1)) << direct.Describe();
+		EXPECT_EQ(direct.errors, "translate: -: cut short: it passed " + bound
+			+ "\n");
+		EXPECT_LE(direct.output.size(), kBound);
+		// The default bound is far above what the same file needs.
+		ProgramOutcome within = RunProgram(Translate(), { input, output });
+		EXPECT_TRUE(within.ExitedWith(0)) << within.errors;
+		EXPECT_GT(FileSize(output), kBound);
+		ASSERT_EQ(unlink(output.c_str()), 0);
+	}
+
+	std::string folder = directory.Child("frames");
+	ProgramOutcome frames = RunProgram(Translate(),
+		{ "--max-output", "20000", "--frames", folder, input });
+	EXPECT_TRUE(frames.ExitedWith(1)) << frames.Describe();
+	std::vector<std::string> lines = Lines(frames.errors);
+	ASSERT_EQ(lines.size(), 2u) << frames.errors;
+	FramesTable table = ReadTable(folder + "/noise.frames.tsv");
+	ASSERT_TRUE(table.read);
+	ASSERT_GE(table.files.size(), 1u);
+	ASSERT_LT(table.files.size(), 12u);
+	EXPECT_EQ(lines[1], "translate: " + input + ": the frames stopped at "
+		+ bound + "; written: the " + std::to_string(table.files.size())
+		+ (table.files.size() == 1 ? " frame" : " frames") + " before that");
+	EXPECT_EQ(NamesStarting(folder, "noise"), Listed(folder, "noise"));
+	uint64_t written = 0;
+	for (const std::string& name : NamesStarting(folder, "noise"))
+		written += FileSize(folder + "/" + name);
+	EXPECT_LE(written, kBound);
+	EXPECT_EQ(ConcatDurations(folder + "/noise.ffconcat").size(),
+		table.files.size());
+
+	EXPECT_EQ(RunProgram(Translate(), { "--max-output", "lots", input,
+		directory.Child("x.gif") }).errors, "translate: --max-output takes a"
+		" size in bytes, such as 500M or 2G, not 'lots'\nTry 'translate"
+		" --help'.\n");
+}
+
+// A second run under the same name leaves exactly the frames its table
+// lists: an earlier run's other frames go, files of other names or of
+// other patterns stay.
+TEST(HostAnimation, ASecondRunLeavesOnlyTheFramesItLists)
+{
+	TemporaryDirectory directory;
+	ASSERT_FALSE(directory.Path().empty());
+	std::string folder = directory.Child("frames");
+	std::string input = directory.Child("clip.mng");
+	ASSERT_TRUE(WriteFileBytes(input, AnimatedMNG(4, 4, 12, 10)));
+	ASSERT_TRUE(RunProgram(Translate(), { "--frames", folder, input })
+		.ExitedWith(0));
+	ASSERT_EQ(NamesStarting(folder, "clip").size(), 14u);
+
+	const std::vector<std::string> kOthers = { "clip-001.png",
+		"clip-00001.pngx", "clip-0001.png.bak", "clip-00a1.png",
+		"clip-12345678901.png", "clipper-0001.png", "clip.txt",
+		"clip-0009.PNG" };
+	for (const std::string& other : kOthers)
+		ASSERT_TRUE(WriteWholeFile(folder + "/" + other, other));
+	ASSERT_TRUE(WriteFileBytes(input, AnimatedMNG(4, 4, 3, 10)));
+	ProgramOutcome second = RunProgram(Translate(),
+		{ "--frames", folder, input });
+	ASSERT_TRUE(second.ExitedWith(0)) << second.errors;
+
+	std::set<std::string> wanted = Listed(folder, "clip");
+	EXPECT_EQ(wanted.size(), 5u);
+	wanted.insert(kOthers.begin(), kOthers.end());
+	wanted.insert("clipper-0001.png");
+	EXPECT_EQ(NamesStarting(folder, "clip"), wanted);
+	for (const std::string& other : kOthers) {
+		std::string content;
+		EXPECT_TRUE(ReadWholeFile(folder + "/" + other, &content));
+		EXPECT_EQ(content, other);
+	}
+}
+
+// A stream that never shows a picture writes nothing, and leaves an
+// earlier run's frames of the name as they were.
+TEST(HostAnimation, AStreamWithoutAPictureWritesNoFrame)
+{
+	TemporaryDirectory directory;
+	ASSERT_FALSE(directory.Path().empty());
+	std::string folder = directory.Child("frames");
+	std::string input = directory.Child("empty.mng");
+	ASSERT_TRUE(WriteFileBytes(input, AnimatedMNG(4, 4, 2, 10)));
+	ASSERT_TRUE(RunProgram(Translate(), { "--frames", folder, input })
+		.ExitedWith(0));
+	std::set<std::string> before = NamesStarting(folder, "empty");
+	ASSERT_EQ(before.size(), 4u);
+
+	// A header, then an image cut inside its IHDR.
+	MNGHeader header;
+	header.width = header.height = 4;
+	Bytes image = SolidPNGBody(4, 4, FrameColour(0));
+	ASSERT_TRUE(WriteFileBytes(input, MNGStream(header,
+		Join({ FRAMChunk(1, 10), Truncated(image, 12) }))));
+	ProgramOutcome outcome = RunProgram(Translate(),
+		{ "--frames", folder, input });
+	EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
+	EXPECT_EQ(Lines(outcome.errors).size(), 1u) << outcome.errors;
+	EXPECT_EQ(outcome.errors.find("translate: " + input + ": "), 0u);
+	EXPECT_EQ(NamesStarting(folder, "empty"), before);
+}
+
+// A write that fails part-way (here each file's size is capped, as a full
+// disk would stop it) keeps the frames written before it, listed. The cap
+// would also stop the canvas a worker shares, so this run decodes in
+// process: what it checks is the writing.
+TEST(HostAnimation, AFailingWriteKeepsTheFramesBeforeItListed)
+{
+	TemporaryDirectory directory;
+	ASSERT_FALSE(directory.Path().empty());
+	MNGHeader header;
+	header.width = header.height = 64;
+	Bytes body;
+	for (int frame = 0; frame < 3; frame++) {
+		PutBytes(body, FRAMChunk(1, 10));
+		PutBytes(body, SolidPNGBody(64, 64, FrameColour(frame)));
+	}
+	// 12 KB of noise, past the cap; the solid frames take a few hundred
+	// bytes each.
+	Bytes noise = NoisyMNG(64, 64, 1);
+	ChunkPlace noiseHeader = FindChunk(noise, "IHDR");
+	ASSERT_TRUE(noiseHeader.found);
+	PutBytes(body, FRAMChunk(1, 10));
+	body.insert(body.end(), noise.begin() + noiseHeader.start,
+		noise.end() - 12);
+	std::string input = directory.Child("full.mng");
+	ASSERT_TRUE(WriteFileBytes(input, MNGStream(header, body)));
+
+	std::string folder = directory.Child("frames");
+	ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+	ProgramRun run;
+	run.arguments = { "-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"",
+		Translate(), "--no-confine", "--frames", folder, input };
+	ProgramOutcome outcome = RunProgram("/bin/sh", run);
+	EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
+	std::vector<std::string> lines = Lines(outcome.errors);
+	ASSERT_EQ(lines.size(), 1u) << outcome.errors;
+	EXPECT_EQ(lines[0], "translate: " + folder + "/full-0004.png: cannot"
+		" write: file too large; kept: the 3 frames before it, listed");
+	FramesTable table = ReadTable(folder + "/full.frames.tsv");
+	ASSERT_TRUE(table.read);
+	EXPECT_EQ(table.files.size(), 3u);
+	EXPECT_EQ(NamesStarting(folder, "full"), Listed(folder, "full"));
+}
+
+// --frame N: the frame --frames numbers N, as a PNG or the bitmap stream;
+// past the last, an error that says how many there are.
+TEST(HostAnimation, FrameTakesOneFrameByItsNumber)
+{
+	TemporaryDirectory directory;
+	ASSERT_FALSE(directory.Path().empty());
+	std::string input = directory.Child("five.mng");
+	ASSERT_TRUE(WriteFileBytes(input, AnimatedMNG(16, 12, 5, 100)));
+	std::string folder = directory.Child("frames");
+	ASSERT_TRUE(RunProgram(Translate(), { "--frames", folder, input })
+		.ExitedWith(0));
+
+	for (int number : { 1, 3, 5 }) {
+		SCOPED_TRACE(number);
+		std::string output = directory.Child("still.png");
+		ProgramOutcome still = RunProgram(Translate(),
+			{ "--frame", std::to_string(number), input, output });
+		ASSERT_TRUE(still.ExitedWith(0)) << still.errors;
+		EXPECT_EQ(still.errors, "translate: wrote " + output + " (16 x 12,"
+			" frame " + std::to_string(number) + ")\n");
+		EXPECT_TRUE(ReadFileBytes(output) == ReadFileBytes(folder + "/five-000"
+			+ std::to_string(number) + ".png"));
+
+		ProgramOutcome bits = RunProgram(Translate(), { "--frame="
+			+ std::to_string(number), "--format=bits", input, "-" });
+		ASSERT_TRUE(bits.ExitedWith(0)) << bits.errors;
+		ASSERT_EQ(bits.output.size(), 32u + 16 * 12 * 4);
+		RGBAImage frame;
+		std::string message;
+		ASSERT_TRUE(DecodePNG(ReadFileBytes(output), &frame, kGammaOff,
+			&message)) << message;
+		// B_RGBA32 is blue, green, red, alpha in memory.
+		const uint8_t* pixel = (const uint8_t*)bits.output.data() + 32;
+		EXPECT_EQ(pixel[2], frame.pixels[0]);
+		EXPECT_EQ(pixel[1], frame.pixels[1]);
+		EXPECT_EQ(pixel[0], frame.pixels[2]);
+		EXPECT_EQ(pixel[3], frame.pixels[3]);
+	}
+
+	ProgramOutcome past = RunProgram(Translate(),
+		{ "--frame", "6", input, directory.Child("six.png") });
+	EXPECT_TRUE(past.ExitedWith(1));
+	EXPECT_EQ(past.errors, "translate: " + input + ": has no frame 6: its"
+		" playback has 5 frames\n");
+	EXPECT_EQ(NamesStarting(directory.Path(), "six"), std::set<std::string>());
+	EXPECT_EQ(RunProgram(Translate(), { "--frame", "0", input,
+		directory.Child("none.png") }).errors, "translate: --frame takes a"
+		" frame's number, from 1, not '0'\nTry 'translate --help'.\n");
+}
+
+// Debian's ffmpeg reads the ffconcat of --frames as a video: every frame
+// at its time (the last file, named twice, ends the last frame), and a
+// lossless encode of it holds the frames' own pixels; so does the
+// animated PNG of the same stream, as ffmpeg decodes it.
+TEST(HostAnimation, FfmpegPlaysTheFramesAtTheirTimes)
+{
+	const char kFfmpeg[] = "/usr/bin/ffmpeg";
+	const char kFfprobe[] = "/usr/bin/ffprobe";
+	if (access(kFfmpeg, X_OK) != 0 || access(kFfprobe, X_OK) != 0)
+		GTEST_SKIP() << "no ffmpeg here";
+	TemporaryDirectory directory;
+	ASSERT_FALSE(directory.Path().empty());
+	std::string folder = directory.Child("frames");
+	std::vector<AnimationCase> cases = AnimationCases();
+	cases.push_back({ "SixtyTicks", AnimatedMNG(6, 4, 20, 1, 60), "1", 20,
+		false });
+	cases.push_back({ "SevenTicks", AnimatedMNG(6, 4, 9, 2, 7), "1", 9,
+		false });
+	// The decoded frames, as md5 sums of their RGBA bytes.
+	auto sums = [&](const std::vector<std::string>& input,
+			std::string* failure) {
+		std::vector<std::string> arguments = { "-v", "error" };
+		arguments.insert(arguments.end(), input.begin(), input.end());
+		for (const char* argument : { "-pix_fmt", "rgba", "-fps_mode",
+				"passthrough", "-f", "framemd5", "-" })
+			arguments.push_back(argument);
+		ProgramOutcome outcome = RunProgram(kFfmpeg, arguments);
+		std::vector<std::string> found;
+		if (!outcome.ExitedWith(0))
+			*failure = outcome.Describe() + "\n" + outcome.errors;
+		for (const std::string& line : Lines(outcome.output)) {
+			if (!line.empty() && line[0] != '#')
+				found.push_back(line.substr(line.rfind(' ') + 1));
+		}
+		return found;
+	};
+	for (const AnimationCase& test : cases) {
+		SCOPED_TRACE(test.name);
+		std::string input = directory.Child(std::string(test.name) + ".mng");
+		ASSERT_TRUE(WriteFileBytes(input, test.stream));
+		ASSERT_TRUE(RunProgram(Translate(), { "--frames", folder, input })
+			.ExitedWith(0));
+		std::string concat = folder + "/" + test.name + ".ffconcat";
+		std::vector<std::string> files;
+		std::vector<uint64_t> durations = ConcatDurations(concat, &files);
+		FramesTable table = ReadTable(folder + "/" + test.name
+			+ ".frames.tsv");
+		ASSERT_EQ(durations.size(), table.files.size());
+		ASSERT_EQ(files.size(), table.files.size() + 1);
+		EXPECT_EQ(files.back(), table.files.back());
+
+		ProgramOutcome probed = RunProgram(kFfprobe, { "-v", "error", "-f",
+			"concat", "-safe", "0", "-i", concat, "-show_entries",
+			"frame=pts_time", "-of", "csv=p=0" });
+		ASSERT_TRUE(probed.ExitedWith(0)) << probed.errors;
+		std::vector<std::string> times = Lines(probed.output);
+		ASSERT_EQ(times.size(), files.size());
+		uint64_t start = 0;
+		for (size_t i = 0; i < times.size(); i++) {
+			char expected[32];
+			snprintf(expected, sizeof(expected), "%llu.%06llu",
+				(unsigned long long)(start / 1000000),
+				(unsigned long long)(start % 1000000));
+			EXPECT_EQ(times[i], expected) << "frame " << i + 1;
+			if (i < durations.size())
+				start += durations[i];
+		}
+
+		std::string video = directory.Child(std::string(test.name) + ".mkv");
+		ProgramOutcome encoded = RunProgram(kFfmpeg, { "-v", "error", "-f",
+			"concat", "-safe", "0", "-i", concat, "-fps_mode", "passthrough",
+			"-c:v", "ffv1", "-pix_fmt", "bgra", video });
+		ASSERT_TRUE(encoded.ExitedWith(0)) << encoded.errors;
+		std::string failure;
+		std::vector<std::string> decoded = sums({ "-i", video }, &failure);
+		ASSERT_EQ(failure, "");
+		ASSERT_EQ(decoded.size(), files.size());
+		std::string apng = directory.Child(std::string(test.name) + ".apng");
+		ASSERT_TRUE(RunProgram(Translate(), { input, apng }).ExitedWith(0));
+		std::vector<std::string> animated = sums({ "-i", apng }, &failure);
+		ASSERT_EQ(failure, "");
+		ASSERT_EQ(animated.size(), table.files.size());
+		for (size_t i = 0; i < table.files.size(); i++) {
+			std::vector<std::string> own = sums({ "-i", folder + "/"
+				+ table.files[i] }, &failure);
+			ASSERT_EQ(failure, "");
+			ASSERT_EQ(own.size(), 1u);
+			EXPECT_EQ(decoded[i], own[0]) << table.files[i];
+			EXPECT_EQ(animated[i], own[0]) << "frame " << i + 1
+				<< " of the animated PNG";
+		}
+	}
+}
+
+// An emulator's capture of a few thousand frames at 60 a second plays whole
+// through every animated output: the playback's bounds follow the data a
+// recording brings, and no frame is dropped or merged but GIF's.
+TEST(HostAnimation, ACaptureOfThousandsOfFramesPlaysWhole)
+{
+	CaptureShape shape;
+	shape.frames = 3000;
+	TemporaryDirectory directory;
+	ASSERT_FALSE(directory.Path().empty());
+	std::string input = directory.Child("capture.mng");
+	ASSERT_TRUE(WriteFileBytes(input, CaptureMNG(shape)));
+
+	// 2999 ticks at 60 a second, and libmng's final refresh of 1 ms.
+	ProgramOutcome identified = RunProgram(Translate(),
+		{ "--identify", "-v", input });
+	ASSERT_TRUE(identified.ExitedWith(0)) << identified.errors;
+	EXPECT_NE(identified.output.find("  size 160 x 144  frames 3000  time"
+		" 49984 ms  plays 1\n"), std::string::npos) << identified.output;
+
+	std::string folder = directory.Child("frames");
+	ProgramRun run;
+	run.arguments = { "--frames", folder, "--compression=fast", input };
+	run.timeout = std::chrono::minutes(2);
+	ProgramOutcome frames = RunProgram(Translate(), run);
+	ASSERT_TRUE(frames.ExitedWith(0)) << frames.errors;
+	FramesTable table = ReadTable(folder + "/capture.frames.tsv");
+	ASSERT_TRUE(table.read);
+	ASSERT_EQ(table.files.size(), 3000u);
+	for (uint32_t frame : { 0u, 1u, 1499u, 2999u }) {
+		SCOPED_TRACE(frame + 1);
+		EXPECT_EQ(table.exact[frame], frame == 2999 ? "1/1000" : "1/60");
+		RGBAImage picture;
+		std::string message;
+		ASSERT_TRUE(DecodePNG(ReadFileBytes(folder + "/"
+			+ table.files[frame]), &picture, kGammaOff, &message)) << message;
+		Bytes screen = CaptureScreen(shape, frame);
+		ASSERT_EQ(picture.pixels.size() / 4, screen.size() / 3);
+		size_t wrong = 0;
+		for (size_t pixel = 0; pixel < screen.size() / 3; pixel++) {
+			for (int channel = 0; channel < 3; channel++) {
+				wrong += picture.pixels[pixel * 4 + channel]
+					!= screen[pixel * 3 + channel];
+			}
+		}
+		EXPECT_EQ(wrong, 0u);
+	}
+
+	for (const char* extension : { ".apng", ".webp", ".gif" }) {
+		SCOPED_TRACE(extension);
+		std::string output = directory.Child(std::string("capture")
+			+ extension);
+		run.arguments = { input, output };
+		ProgramOutcome converted = RunProgram(Translate(), run);
+		ASSERT_TRUE(converted.ExitedWith(0)) << converted.errors;
+		EXPECT_EQ(converted.errors.find("translate: wrote " + output
+			+ " (160 x 144, 3000 frames, plays 1"), 0u) << converted.errors;
+	}
+}

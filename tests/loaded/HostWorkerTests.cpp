@@ -259,12 +259,15 @@ TEST(HostWorker, NothingIsOpenedConnectedOrRunOnceTheFilterIsIn)
 	ASSERT_TRUE(WriteFileBytes(photo, PhotoJNG()));
 
 	// Every kind of request: identify and a playback's summary, stills
-	// of both formats, an animated PNG, the frames.
+	// of both formats, one frame, the animated outputs, the frames.
 	const std::vector<std::vector<std::string>> commands = {
 		{ "--identify", "-v", animation, photo },
 		{ animation, files.Child("animation.png") },
 		{ photo, files.Child("photo.bits") },
+		{ "--frame", "2", animation, files.Child("second.png") },
 		{ "--animate", animation, files.Child("animated.png") },
+		{ animation, files.Child("animated.webp") },
+		{ animation, files.Child("animated.gif") },
 		{ "--frames", files.Child("frames"), animation },
 		{ "-o", files.Child("batch"), animation, photo },
 	};

@@ -50,11 +50,13 @@ touch a.mng b.jng k2.so
 
 expect "--format" --form
 expect "--identify --info" --i
-expect "png apng bits" --format ""
+expect "png apng webp gif bits" --format ""
 expect "png" --format p
 expect "apng" --format a
-expect "png apng bits" --format =
-expect "--format --frames" --f
+expect "png apng webp gif bits" --format =
+expect "gif" --format g
+expect "--format --frame --frames" --f
+expect "--max-frames --max-output" --max
 expect "bits" --format = b
 expect "fast default best" --compression ""
 expect "default" --compression d

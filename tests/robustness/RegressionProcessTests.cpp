@@ -4,7 +4,8 @@
 // into an animated PNG by build/translate in a child process of its own,
 // which must end by itself, in time, with the host's own exit status (0,
 // or 1 for a file it refuses or plays only part of), never by a signal;
-// what the playbacks wrote stays within their ceiling.
+// what the playbacks wrote stays within their ceiling, and the folder
+// holds the frames its table lists and its two lists alone.
 
 #include "testing/Regressions.h"
 #include "testing/Paths.h"
@@ -71,10 +72,11 @@ TEST_P(RegressionProcess, NeitherCrashesNorHangs)
 	for (std::string name; listing >> name;)
 		present.push_back(name);
 	uint64 bound = PlaybackFrameBound(data.size());
-	EXPECT_LE(present.size(), bound + 1);
+	EXPECT_LE(present.size(), bound + 2);
 	for (const std::string& name : present) {
-		EXPECT_TRUE(name == "input.frames.tsv" || std::find_if(listed.begin(),
-			listed.end(), [&](const std::string& line) {
+		EXPECT_TRUE(name == "input.frames.tsv" || name == "input.ffconcat"
+			|| std::find_if(listed.begin(), listed.end(),
+			[&](const std::string& line) {
 				return line.compare(0, name.size() + 1, name + "\t") == 0;
 			}) != listed.end()) << name;
 	}
