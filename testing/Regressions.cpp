@@ -246,6 +246,19 @@ Bytes ObjectWithoutPixelsMNG(const Bytes& after)
 		DEFIChunk(1), after }));
 }
 
+// TERM repeating three times, the chunks given, and an 8 x 8 palette image
+// whose header a MEND parts from its palette and data, in an MNG of 8 x 8.
+Bytes ImageAroundAnEnd(const Bytes& before)
+{
+	PNGImage image(8, 8, kPNGPalette, 4);
+	MNGHeader header;
+	header.width = 8;
+	header.height = 8;
+	return MNGStream(header, Join({ TERMChunk(0, 0, 3), before,
+		IHDRChunk(image), MENDChunk(), PLTEChunk({ { 1, 2, 3 } }),
+		Chunk("IDAT", Compress(JoinedScanlines(image))), IENDChunk() }));
+}
+
 // Every input a fuzzer or a report found to break something, one row each,
 // with a line on what it caught.
 const Regression kRegressions[] = {
@@ -882,6 +895,28 @@ const Regression kRegressions[] = {
 				EndlessLoop(Join({ DHDRChunk(1, 1, 1, 500, 500, 0, 0),
 					Chunk("IDAT", Compress(JoinedScanlines(block))),
 					IENDChunk() })) }));
+		}, NULL },
+	// TERM repeating, DEFI of object 1 and an image whose header comes
+	// before a MEND: the repeat at MEND dropped object 1, which the image
+	// was being stored into, and its rows went into the freed object (a
+	// use after free; found by fuzzing; patch 0051).
+	{ "EndInsideAnImage", kImageTargets, [] {
+			return ImageAroundAnEnd(DEFIChunk(1));
+		}, NULL },
+	// The same in object 0: the repeat emptied it, and the rows were
+	// stored through its null buffer (found by fuzzing; patch 0051).
+	{ "EndInsideAnImageOnTheFly", kImageTargets, [] {
+			return ImageAroundAnEnd({});
+		}, NULL },
+	// The same inside a delta image of object 1, which its IEND then
+	// applied to the freed object (found by fuzzing; patch 0051).
+	{ "EndInsideADeltaImage", kImageTargets, [] {
+			MNGHeader header;
+			header.width = 8;
+			header.height = 8;
+			return MNGStream(header, Join({ TERMChunk(0, 0, 3), DEFIChunk(1),
+				SolidPNGBody(8, 8, FrameColour(0)), DHDRChunk(1, 1, 7),
+				PROMChunk(6, 8, 0), MENDChunk(), IENDChunk() }));
 		}, NULL },
 };
 
