@@ -918,6 +918,24 @@ const Regression kRegressions[] = {
 				SolidPNGBody(8, 8, FrameColour(0)), DHDRChunk(1, 1, 7),
 				PROMChunk(6, 8, 0), MENDChunk(), IENDChunk() }));
 		}, NULL },
+	// DEFI of object 1 and a JNG whose JPEG data a MAGN of object 1 cuts
+	// in two: the MAGN, let into the JNG, showed the object magnified and
+	// left the row size at its width, and the rest of the JPEG's rows were
+	// copied at that size out of the JPEG library's row (a heap overflow;
+	// found by fuzzing; patch 0052).
+	{ "MagnifyInsideAJNG", kImageTargets, [] {
+			JNGImage image(16, 16, kJNGColour);
+			Bytes jpeg = BuildJNG(image).jpeg;
+			Bytes::const_iterator half = jpeg.begin() + jpeg.size() / 2;
+			Magnification magnify;
+			magnify.x = magnify.y = 4;
+			MNGHeader header;
+			header.width = 16;
+			header.height = 16;
+			return MNGStream(header, Join({ DEFIChunk(1), JHDRChunk(image),
+				Chunk("JDAT", Bytes(jpeg.cbegin(), half)), MAGNChunk(magnify),
+				Chunk("JDAT", Bytes(half, jpeg.cend())), IENDChunk() }));
+		}, NULL },
 };
 
 }	// namespace
