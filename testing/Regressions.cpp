@@ -936,6 +936,27 @@ const Regression kRegressions[] = {
 				Chunk("JDAT", Bytes(jpeg.cbegin(), half)), MAGNChunk(magnify),
 				Chunk("JDAT", Bytes(half, jpeg.cend())), IENDChunk() }));
 		}, NULL },
+	// DEFI of object 1 with no image, MAGN of it to 0 pixels across and 1
+	// down, and a full CLON of it: the magnification gave the empty object
+	// a block of 0 bytes, the clone copied the pointer to it, and both
+	// objects freed it (a double free; found by fuzzing; patch 0053).
+	{ "CloneOfAMagnifiedEmptyObject", kImageTargets, [] {
+			Magnification magnify;
+			magnify.methodX = 3;
+			magnify.methodY = 3;
+			magnify.left = 1;
+			return TinyMNG(Join({ DEFIChunk(1, false), MAGNChunk(magnify),
+				CLONChunk(1, 2, 0) }));
+		}, NULL },
+	// The same block made by a PAST into the empty object, which promotes
+	// it first (found by fuzzing; patch 0053).
+	{ "CloneOfAPastedEmptyObject", kImageTargets, [] {
+			PasteSource missing;
+			missing.sourceId = 3;
+			missing.boundary = { 0, 8, 0, 8 };
+			return TinyMNG(Join({ DEFIChunk(1, false),
+				::PASTChunk(1, 0, 0, 0, { missing }), CLONChunk(1, 2, 0) }));
+		}, NULL },
 };
 
 }	// namespace
