@@ -957,6 +957,17 @@ const Regression kRegressions[] = {
 			return TinyMNG(Join({ DEFIChunk(1, false),
 				::PASTChunk(1, 0, 0, 0, { missing }), CLONChunk(1, 2, 0) }));
 		}, NULL },
+	// CLON of object 1 as object 0: the clone was linked into no list of
+	// objects, and nothing freed it (a leak; found by fuzzing; patch 0054).
+	{ "CloneAsObjectZero", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)), CLONChunk(1, 0, 0) }));
+		}, NULL },
+	// The same as a partial clone, sharing object 1's pixels (patch 0054).
+	{ "PartialCloneAsObjectZero", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)), CLONChunk(1, 0, 1) }));
+		}, NULL },
 };
 
 }	// namespace
