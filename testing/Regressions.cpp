@@ -968,6 +968,16 @@ const Regression kRegressions[] = {
 			return TinyMNG(Join({ DEFIChunk(1),
 				SolidPNGBody(1, 1, FrameColour(0)), CLONChunk(1, 0, 1) }));
 		}, NULL },
+	// A JNG whose JDATs hold its progressive JPEG stream twice: the second
+	// stream's header allocated the row of JPEG samples again over the
+	// first (a leak; found by fuzzing; patch 0055).
+	{ "TwoJPEGStreamsInAJNG", kImageTargets, [] {
+			JNGImage image(16, 16, kJNGColour);
+			image.progressive = true;
+			Bytes jpeg = BuildJNG(image).jpeg;
+			return Join({ JNGSignature(), JHDRChunk(image),
+				Chunk("JDAT", jpeg), Chunk("JDAT", jpeg), IENDChunk() });
+		}, NULL },
 };
 
 }	// namespace
