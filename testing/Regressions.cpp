@@ -978,6 +978,32 @@ const Regression kRegressions[] = {
 			return Join({ JNGSignature(), JHDRChunk(image),
 				Chunk("JDAT", jpeg), Chunk("JDAT", jpeg), IENDChunk() });
 		}, NULL },
+	// TERM repeating for ever around a SHOW of objects 1 to 65535, of which
+	// none exists: the bound on repeats without a wait (patch 0032) counted
+	// the SHOW as one object, and each of some 2^19 repeats searched the
+	// list of objects 65535 times (minutes in Translate, found by fuzzing;
+	// patch 0056);
+	{ "ShowRangeInRepeats", kImageTargets, [] {
+			return TinyMNG(Join({ LoopForeverTERMChunk(),
+				::SHOWChunk(1, 0xFFFF, 0) }));
+		}, NULL },
+	// the same around a MOVE,
+	{ "MoveRangeInRepeats", kImageTargets, [] {
+			return TinyMNG(Join({ LoopForeverTERMChunk(),
+				::MOVEChunk(1, 0xFFFF, 0, 0, 0) }));
+		}, NULL },
+	// a CLIP
+	{ "ClipRangeInRepeats", kImageTargets, [] {
+			return TinyMNG(Join({ LoopForeverTERMChunk(),
+				CLIPChunk(1, 0xFFFF, 0, ClipEdges()) }));
+		}, NULL },
+	// and a MAGN of that range.
+	{ "MagnifyRangeInRepeats", kImageTargets, [] {
+			Magnification magnify;
+			magnify.lastId = 0xFFFF;
+			return TinyMNG(Join({ LoopForeverTERMChunk(),
+				MAGNChunk(magnify) }));
+		}, NULL },
 };
 
 }	// namespace
