@@ -1004,6 +1004,15 @@ const Regression kRegressions[] = {
 			return TinyMNG(Join({ LoopForeverTERMChunk(),
 				MAGNChunk(magnify) }));
 		}, NULL },
+	// A delta image replacing a block 0 pixels wide of a 16-bit RGBA
+	// object: its rows of no pixels were stored at an offset from the null
+	// buffer of the block (undefined behaviour, found by fuzzing); the
+	// chunk guard stops the DHDR.
+	{ "DeltaBlockWithoutPixels", kImageTargets, [] {
+			PNGImage image(8, 8, kPNGRGBA, 16);
+			return TinyMNG(Join({ DEFIChunk(1), PNGBody(image),
+				DHDRChunk(1, 1, 4, 0, 8, 0, 0), PNGBody(image) }));
+		}, NULL },
 };
 
 }	// namespace
