@@ -1004,6 +1004,17 @@ const Regression kRegressions[] = {
 			return TinyMNG(Join({ LoopForeverTERMChunk(),
 				MAGNChunk(magnify) }));
 		}, NULL },
+	// DEFI of object 1 before SAVE, TERM repeating, an image, a partial
+	// CLON of object 1 as object 2 and another image: each replay of an
+	// image copied the playback's record over object 1's whole, its count
+	// of the objects sharing it and its freezing too, so that the restore
+	// at MEND freed it with object 2 while object 1 held it (a use after
+	// free; found by fuzzing; patch 0059).
+	{ "ImageIntoAPartialCloneInRepeats", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1), SAVEChunk(),
+				TERMChunk(0, 0, 3), SolidPNGBody(2, 2, FrameColour(0)),
+				CLONChunk(1, 2, 1), SolidPNGBody(2, 2, FrameColour(1)) }));
+		}, NULL },
 	// A delta image replacing a block 0 pixels wide of a 16-bit RGBA
 	// object: its rows of no pixels were stored at an offset from the null
 	// buffer of the block (undefined behaviour, found by fuzzing); the
