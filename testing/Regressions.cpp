@@ -1024,6 +1024,18 @@ const Regression kRegressions[] = {
 			return TinyMNG(Join({ DEFIChunk(1), PNGBody(image),
 				DHDRChunk(1, 1, 4, 0, 8, 0, 0), PNGBody(image) }));
 		}, NULL },
+	// DEFI of object 1, hidden, with no image, MAGN of it by method 1, and
+	// a delta image promoting it to 16-bit RGBA: the magnification gave the
+	// object of no pixels 6 x 3 of them with no sample depth, and the
+	// promotion from that depth called a null routine for each sample
+	// (found by fuzzing; patch 0060).
+	{ "PromoteAMagnifiedEmptyObject", kImageTargets, [] {
+			Magnification magnify;
+			magnify.x = magnify.left = magnify.right = 6;
+			magnify.y = magnify.top = magnify.bottom = 3;
+			return TinyMNG(Join({ HiddenDEFIChunk(1, true), MAGNChunk(magnify),
+				DHDRChunk(1, 1, 7), PROMChunk(kPNGRGBA, 16, 0), IENDChunk() }));
+		}, NULL },
 };
 
 }	// namespace
