@@ -689,7 +689,7 @@ const Regression kRegressions[] = {
 			return TinyMNG(Chunk("TERM", { 2, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
 		}, NULL },
 	// The same with two CLIPs after TERM, which the endless replay ran
-	// through again and again.
+	// through again and again (patch 0031).
 	{ "FirstFrameOfClips", kImageTargets, [] {
 			Bytes fields = { 0 };
 			PutBytes(fields, Uint32s({ 0, 1, 0, 1 }));
@@ -1035,6 +1035,20 @@ const Regression kRegressions[] = {
 			magnify.y = magnify.top = magnify.bottom = 3;
 			return TinyMNG(Join({ HiddenDEFIChunk(1, true), MAGNChunk(magnify),
 				DHDRChunk(1, 1, 7), PROMChunk(kPNGRGBA, 16, 0), IENDChunk() }));
+		}, NULL },
+	// Object 1 at 2^31 - 1 down, and a CLON of it placed 1 further down:
+	// the clone's position, the source's plus the offset, overflowed a
+	// signed int (found by fuzzing; patch 0061).
+	{ "CloneRelativeNearTheLimit", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1, true, 0, INT32_MAX),
+				SolidPNGBody(1, 1, FrameColour(0)),
+				CLONChunk(1, 2, 0, 0, 1, 1, 0, 1) }));
+		}, NULL },
+	// The same renumbering object 1 as 2 (patch 0061).
+	{ "RenumberRelativeNearTheLimit", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1, true, 0, INT32_MAX),
+				SolidPNGBody(1, 1, FrameColour(0)),
+				CLONChunk(1, 2, 2, 0, 1, 1, 0, 1) }));
 		}, NULL },
 };
 
