@@ -1050,6 +1050,22 @@ const Regression kRegressions[] = {
 				SolidPNGBody(1, 1, FrameColour(0)),
 				CLONChunk(1, 2, 2, 0, 1, 1, 0, 1) }));
 		}, NULL },
+	// A palette image of indices past its palette, hidden and then made
+	// visible by SHOW without being shown, as the background image, and a
+	// frame that restores the background: the background row could not be
+	// retrieved, and its routine gave up with the image's row buffer in
+	// place of the canvas's, both then freed as two (a double free; found
+	// by fuzzing; patch 0062).
+	{ "BackgroundRowOutOfThePalette", kImageTargets, [] {
+			PNGImage image(8, 1, kPNGPalette, 8);
+			image.beforeIDAT = PLTEChunk({ { 1, 2, 3 } });
+			image.generator = [](uint32_t, uint32_t, int) {
+				return (uint16_t)5;
+			};
+			return TinyMNG(Join({ HiddenDEFIChunk(1, true), PNGBody(image),
+				BackgroundImageBACK(false), ::SHOWChunk(1, 1, 3),
+				FRAMChunk(4), SolidPNGBody(1, 1, FrameColour(0)) }));
+		}, NULL },
 };
 
 }	// namespace
