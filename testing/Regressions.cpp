@@ -1066,6 +1066,17 @@ const Regression kRegressions[] = {
 				BackgroundImageBACK(false), ::SHOWChunk(1, 1, 3),
 				FRAMChunk(4), SolidPNGBody(1, 1, FrameColour(0)) }));
 		}, NULL },
+	// A LOOP without end around a global iCCP and a hidden image in object
+	// 1: each replay of the image copied the playback's record over object
+	// 1's and then made the record's own copies of its samples and profile,
+	// and when the budget refused one of those the record kept the
+	// playback's, which were then freed with both (a double free in the
+	// plain build; found by fuzzing; patch 0063).
+	{ "ReplayedImageCopyRefused", kImageTargets, [] {
+			return TinyMNG(EndlessLoop(Join({
+				ICCPChunk("loop", ICCProfileRGB(2.2)), HiddenDEFIChunk(1, true),
+				SolidPNGBody(4, 4, FrameColour(0)) })));
+		}, NULL },
 };
 
 }	// namespace
