@@ -1077,6 +1077,15 @@ const Regression kRegressions[] = {
 				ICCPChunk("loop", ICCProfileRGB(2.2)), HiddenDEFIChunk(1, true),
 				SolidPNGBody(4, 4, FrameColour(0)) })));
 		}, NULL },
+	// evNT of two entries without mask or name and one byte more: the
+	// count of bytes left went below 0 at that byte, the third entry was
+	// read past the chunk with a name of some 4 GB, and the event made for
+	// it was left unlinked when its name could not be had (a leak; found
+	// by fuzzing; patch 0064).
+	{ "EventEntryCutShort", kImageTargets, [] {
+			return TinyMNG(Join({ Chunk("evNT", { 0, 0, 0, 0, 0, 0, 1 }),
+				SolidPNGBody(1, 1, FrameColour(0)) }));
+		}, NULL },
 };
 
 }	// namespace
