@@ -1086,6 +1086,16 @@ const Regression kRegressions[] = {
 			return TinyMNG(Join({ Chunk("evNT", { 0, 0, 0, 0, 0, 0, 1 }),
 				SolidPNGBody(1, 1, FrameColour(0)) }));
 		}, NULL },
+	// TERM repeating, DEFI of object 1 with no image, a delta image
+	// promoting it, and an image into object 1: the promotion gave the
+	// object of no pixels a block of 0 bytes, and each replay of the image
+	// dropped the object's samples only when it had some bytes of them (a
+	// leak; found by fuzzing; patch 0065).
+	{ "ReplayOverAPromotedEmptyObject", kImageTargets, [] {
+			return TinyMNG(Join({ TERMChunk(0, 0, 3), HiddenDEFIChunk(1, true),
+				DHDRChunk(1, 1, 7), PROMChunk(kPNGRGBA, 8, 0), IENDChunk(),
+				DEFIChunk(1), SolidPNGBody(1, 1, FrameColour(0)) }));
+		}, NULL },
 };
 
 }	// namespace
