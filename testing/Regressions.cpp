@@ -1096,6 +1096,21 @@ const Regression kRegressions[] = {
 				DHDRChunk(1, 1, 7), PROMChunk(kPNGRGBA, 8, 0), IENDChunk(),
 				DEFIChunk(1), SolidPNGBody(1, 1, FrameColour(0)) }));
 		}, NULL },
+	// DEFI of object 1, abstract, a JHDR of 12-bit grey with no JPEG data,
+	// and a PAST into object 1: PAST promoted the target to RGBA of its own
+	// depth, 12, whose samples the promotion sized at 8 bits and wrote at
+	// 16 (a heap overflow; found by fuzzing; patch 0066).
+	{ "PasteIntoA12BitJNG", kImageTargets, [] {
+			Bytes header;
+			PutUint32(header, 8);
+			PutUint32(header, 8);
+			header.insert(header.end(), { kJNGGrey, 12, 8, 0, 0, 0, 0, 0 });
+			PasteSource missing;
+			missing.sourceId = 3;
+			missing.boundary = { 0, 8, 0, 8 };
+			return TinyMNG(Join({ DEFIChunk(1, false), Chunk("JHDR", header),
+				IENDChunk(), ::PASTChunk(1, 0, 0, 0, { missing }) }));
+		}, NULL },
 };
 
 }	// namespace
