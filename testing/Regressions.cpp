@@ -1111,6 +1111,15 @@ const Regression kRegressions[] = {
 			return TinyMNG(Join({ DEFIChunk(1, false), Chunk("JHDR", header),
 				IENDChunk(), ::PASTChunk(1, 0, 0, 0, { missing }) }));
 		}, NULL },
+	// A global iCCP of an empty profile, an image in object 1 and a delta
+	// image of it with no change: the delta's profile, there but of no
+	// bytes and no buffer (patch 0039a), was copied onto object 1 from a
+	// null pointer (found by fuzzing; patch 0067).
+	{ "EmptyProfileInADeltaImage", kImageTargets, [] {
+			return TinyMNG(Join({ ICCPChunk("empty", {}), DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)), DHDRChunk(1, 1, 7),
+				IENDChunk() }));
+		}, NULL },
 };
 
 }	// namespace
