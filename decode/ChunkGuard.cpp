@@ -148,5 +148,10 @@ bool ChunkGuard::_Acceptable() const
 		uint64 pixels = (uint64)ReadUint32(fData) * ReadUint32(fData + 4);
 		return pixels != 0 && pixels <= kMaxEmbeddedPixels;
 	}
+	// A delta image's block, when it has one, is the size of its image.
+	if (memcmp(fType, "DHDR", 4) == 0 && kept >= 12) {
+		uint64 pixels = (uint64)ReadUint32(fData + 4) * ReadUint32(fData + 8);
+		return pixels != 0 && pixels <= kMaxEmbeddedPixels;
+	}
 	return true;
 }

@@ -17,9 +17,10 @@ const uint64 kMaxEmbeddedPixels = INT32_MAX / 8;
 // hands on exactly the bytes asked for, from where the caller left the
 // stream, and ends the stream with B_ILLEGAL_DATA, before the decoder can
 // act on it, at an MNG chunk that this libmng cannot survive: an image
-// header (IHDR, JHDR, BASI) with no pixels, or with more than
-// kMaxEmbeddedPixels, whose buffer sizes wrap. PNG and JNG streams pass
-// untouched: their header is the canvas, which the header callback checks.
+// header (IHDR, JHDR, BASI) or a delta image's block (DHDR) with no pixels,
+// or with more than kMaxEmbeddedPixels, whose buffer sizes wrap. PNG and
+// JNG streams pass untouched: their header is the canvas, which the header
+// callback checks.
 class ChunkGuard : public BPositionIO {
 public:
 	// Reads source, which stays the caller's and must outlive the guard,
@@ -56,8 +57,9 @@ private:
 			bool			_Acceptable() const;
 
 	// As much of a part as the checks look at: a signature, a length, a
-	// type, a CRC, or the start of a chunk's data.
-	static const size_t		kKeptBytes = 8;
+	// type, a CRC, or the start of a chunk's data (a DHDR's block size ends
+	// at its twelfth byte).
+	static const size_t		kKeptBytes = 12;
 
 			BPositionIO*	fSource;
 			bool			fRefused;

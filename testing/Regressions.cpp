@@ -246,6 +246,19 @@ Bytes ObjectWithoutPixelsMNG(const Bytes& after)
 		DEFIChunk(1), after }));
 }
 
+// TERM repeating three times, the chunks given, and an 8 x 8 palette image
+// whose header a MEND parts from its palette and data, in an MNG of 8 x 8.
+Bytes ImageAroundAnEnd(const Bytes& before)
+{
+	PNGImage image(8, 8, kPNGPalette, 4);
+	MNGHeader header;
+	header.width = 8;
+	header.height = 8;
+	return MNGStream(header, Join({ TERMChunk(0, 0, 3), before,
+		IHDRChunk(image), MENDChunk(), PLTEChunk({ { 1, 2, 3 } }),
+		Chunk("IDAT", Compress(JoinedScanlines(image))), IENDChunk() }));
+}
+
 // Every input a fuzzer or a report found to break something, one row each,
 // with a line on what it caught.
 const Regression kRegressions[] = {
@@ -676,7 +689,7 @@ const Regression kRegressions[] = {
 			return TinyMNG(Chunk("TERM", { 2, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
 		}, NULL },
 	// The same with two CLIPs after TERM, which the endless replay ran
-	// through again and again.
+	// through again and again (patch 0031).
 	{ "FirstFrameOfClips", kImageTargets, [] {
 			Bytes fields = { 0 };
 			PutBytes(fields, Uint32s({ 0, 1, 0, 1 }));
@@ -882,6 +895,230 @@ const Regression kRegressions[] = {
 				EndlessLoop(Join({ DHDRChunk(1, 1, 1, 500, 500, 0, 0),
 					Chunk("IDAT", Compress(JoinedScanlines(block))),
 					IENDChunk() })) }));
+		}, NULL },
+	// TERM repeating, DEFI of object 1 and an image whose header comes
+	// before a MEND: the repeat at MEND dropped object 1, which the image
+	// was being stored into, and its rows went into the freed object (a
+	// use after free; found by fuzzing; patch 0051).
+	{ "EndInsideAnImage", kImageTargets, [] {
+			return ImageAroundAnEnd(DEFIChunk(1));
+		}, NULL },
+	// The same in object 0: the repeat emptied it, and the rows were
+	// stored through its null buffer (found by fuzzing; patch 0051).
+	{ "EndInsideAnImageOnTheFly", kImageTargets, [] {
+			return ImageAroundAnEnd({});
+		}, NULL },
+	// The same inside a delta image of object 1, which its IEND then
+	// applied to the freed object (found by fuzzing; patch 0051).
+	{ "EndInsideADeltaImage", kImageTargets, [] {
+			MNGHeader header;
+			header.width = 8;
+			header.height = 8;
+			return MNGStream(header, Join({ TERMChunk(0, 0, 3), DEFIChunk(1),
+				SolidPNGBody(8, 8, FrameColour(0)), DHDRChunk(1, 1, 7),
+				PROMChunk(6, 8, 0), MENDChunk(), IENDChunk() }));
+		}, NULL },
+	// DEFI of object 1 and a JNG whose JPEG data a MAGN of object 1 cuts
+	// in two: the MAGN, let into the JNG, showed the object magnified and
+	// left the row size at its width, and the rest of the JPEG's rows were
+	// copied at that size out of the JPEG library's row (a heap overflow;
+	// found by fuzzing; patch 0052).
+	{ "MagnifyInsideAJNG", kImageTargets, [] {
+			JNGImage image(16, 16, kJNGColour);
+			Bytes jpeg = BuildJNG(image).jpeg;
+			Bytes::const_iterator half = jpeg.begin() + jpeg.size() / 2;
+			Magnification magnify;
+			magnify.x = magnify.y = 4;
+			MNGHeader header;
+			header.width = 16;
+			header.height = 16;
+			return MNGStream(header, Join({ DEFIChunk(1), JHDRChunk(image),
+				Chunk("JDAT", Bytes(jpeg.cbegin(), half)), MAGNChunk(magnify),
+				Chunk("JDAT", Bytes(half, jpeg.cend())), IENDChunk() }));
+		}, NULL },
+	// DEFI of object 1 with no image, MAGN of it to 0 pixels across and 1
+	// down, and a full CLON of it: the magnification gave the empty object
+	// a block of 0 bytes, the clone copied the pointer to it, and both
+	// objects freed it (a double free; found by fuzzing; patch 0053).
+	{ "CloneOfAMagnifiedEmptyObject", kImageTargets, [] {
+			Magnification magnify;
+			magnify.methodX = 3;
+			magnify.methodY = 3;
+			magnify.left = 1;
+			return TinyMNG(Join({ DEFIChunk(1, false), MAGNChunk(magnify),
+				CLONChunk(1, 2, 0) }));
+		}, NULL },
+	// The same block made by a PAST into the empty object, which promotes
+	// it first (found by fuzzing; patch 0053).
+	{ "CloneOfAPastedEmptyObject", kImageTargets, [] {
+			PasteSource missing;
+			missing.sourceId = 3;
+			missing.boundary = { 0, 8, 0, 8 };
+			return TinyMNG(Join({ DEFIChunk(1, false),
+				::PASTChunk(1, 0, 0, 0, { missing }), CLONChunk(1, 2, 0) }));
+		}, NULL },
+	// CLON of object 1 as object 0: the clone was linked into no list of
+	// objects, and nothing freed it (a leak; found by fuzzing; patch 0054).
+	{ "CloneAsObjectZero", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)), CLONChunk(1, 0, 0) }));
+		}, NULL },
+	// The same as a partial clone, sharing object 1's pixels (patch 0054).
+	{ "PartialCloneAsObjectZero", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)), CLONChunk(1, 0, 1) }));
+		}, NULL },
+	// A JNG whose JDATs hold its progressive JPEG stream twice: the second
+	// stream's header allocated the row of JPEG samples again over the
+	// first (a leak; found by fuzzing; patch 0055).
+	{ "TwoJPEGStreamsInAJNG", kImageTargets, [] {
+			JNGImage image(16, 16, kJNGColour);
+			image.progressive = true;
+			Bytes jpeg = BuildJNG(image).jpeg;
+			return Join({ JNGSignature(), JHDRChunk(image),
+				Chunk("JDAT", jpeg), Chunk("JDAT", jpeg), IENDChunk() });
+		}, NULL },
+	// TERM repeating for ever around a SHOW of objects 1 to 65535, of which
+	// none exists: the bound on repeats without a wait (patch 0032) counted
+	// the SHOW as one object, and each of some 2^19 repeats searched the
+	// list of objects 65535 times (minutes in Translate, found by fuzzing;
+	// patch 0056);
+	{ "ShowRangeInRepeats", kImageTargets, [] {
+			return TinyMNG(Join({ LoopForeverTERMChunk(),
+				::SHOWChunk(1, 0xFFFF, 0) }));
+		}, NULL },
+	// the same around a MOVE,
+	{ "MoveRangeInRepeats", kImageTargets, [] {
+			return TinyMNG(Join({ LoopForeverTERMChunk(),
+				::MOVEChunk(1, 0xFFFF, 0, 0, 0) }));
+		}, NULL },
+	// a CLIP
+	{ "ClipRangeInRepeats", kImageTargets, [] {
+			return TinyMNG(Join({ LoopForeverTERMChunk(),
+				CLIPChunk(1, 0xFFFF, 0, ClipEdges()) }));
+		}, NULL },
+	// and a MAGN of that range.
+	{ "MagnifyRangeInRepeats", kImageTargets, [] {
+			Magnification magnify;
+			magnify.lastId = 0xFFFF;
+			return TinyMNG(Join({ LoopForeverTERMChunk(),
+				MAGNChunk(magnify) }));
+		}, NULL },
+	// DEFI of object 1 before SAVE, TERM repeating, an image, a partial
+	// CLON of object 1 as object 2 and another image: each replay of an
+	// image copied the playback's record over object 1's whole, its count
+	// of the objects sharing it and its freezing too, so that the restore
+	// at MEND freed it with object 2 while object 1 held it (a use after
+	// free; found by fuzzing; patch 0059).
+	{ "ImageIntoAPartialCloneInRepeats", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1), SAVEChunk(),
+				TERMChunk(0, 0, 3), SolidPNGBody(2, 2, FrameColour(0)),
+				CLONChunk(1, 2, 1), SolidPNGBody(2, 2, FrameColour(1)) }));
+		}, NULL },
+	// A delta image replacing a block 0 pixels wide of a 16-bit RGBA
+	// object: its rows of no pixels were stored at an offset from the null
+	// buffer of the block (undefined behaviour, found by fuzzing); the
+	// chunk guard stops the DHDR.
+	{ "DeltaBlockWithoutPixels", kImageTargets, [] {
+			PNGImage image(8, 8, kPNGRGBA, 16);
+			return TinyMNG(Join({ DEFIChunk(1), PNGBody(image),
+				DHDRChunk(1, 1, 4, 0, 8, 0, 0), PNGBody(image) }));
+		}, NULL },
+	// DEFI of object 1, hidden, with no image, MAGN of it by method 1, and
+	// a delta image promoting it to 16-bit RGBA: the magnification gave the
+	// object of no pixels 6 x 3 of them with no sample depth, and the
+	// promotion from that depth called a null routine for each sample
+	// (found by fuzzing; patch 0060).
+	{ "PromoteAMagnifiedEmptyObject", kImageTargets, [] {
+			Magnification magnify;
+			magnify.x = magnify.left = magnify.right = 6;
+			magnify.y = magnify.top = magnify.bottom = 3;
+			return TinyMNG(Join({ HiddenDEFIChunk(1, true), MAGNChunk(magnify),
+				DHDRChunk(1, 1, 7), PROMChunk(kPNGRGBA, 16, 0), IENDChunk() }));
+		}, NULL },
+	// Object 1 at 2^31 - 1 down, and a CLON of it placed 1 further down:
+	// the clone's position, the source's plus the offset, overflowed a
+	// signed int (found by fuzzing; patch 0061).
+	{ "CloneRelativeNearTheLimit", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1, true, 0, INT32_MAX),
+				SolidPNGBody(1, 1, FrameColour(0)),
+				CLONChunk(1, 2, 0, 0, 1, 1, 0, 1) }));
+		}, NULL },
+	// The same renumbering object 1 as 2 (patch 0061).
+	{ "RenumberRelativeNearTheLimit", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1, true, 0, INT32_MAX),
+				SolidPNGBody(1, 1, FrameColour(0)),
+				CLONChunk(1, 2, 2, 0, 1, 1, 0, 1) }));
+		}, NULL },
+	// A palette image of indices past its palette, hidden and then made
+	// visible by SHOW without being shown, as the background image, and a
+	// frame that restores the background: the background row could not be
+	// retrieved, and its routine gave up with the image's row buffer in
+	// place of the canvas's, both then freed as two (a double free; found
+	// by fuzzing; patch 0062).
+	{ "BackgroundRowOutOfThePalette", kImageTargets, [] {
+			PNGImage image(8, 1, kPNGPalette, 8);
+			image.beforeIDAT = PLTEChunk({ { 1, 2, 3 } });
+			image.generator = [](uint32_t, uint32_t, int) {
+				return (uint16_t)5;
+			};
+			return TinyMNG(Join({ HiddenDEFIChunk(1, true), PNGBody(image),
+				BackgroundImageBACK(false), ::SHOWChunk(1, 1, 3),
+				FRAMChunk(4), SolidPNGBody(1, 1, FrameColour(0)) }));
+		}, NULL },
+	// A LOOP without end around a global iCCP and a hidden image in object
+	// 1: each replay of the image copied the playback's record over object
+	// 1's and then made the record's own copies of its samples and profile,
+	// and when the budget refused one of those the record kept the
+	// playback's, which were then freed with both (a double free in the
+	// plain build; found by fuzzing; patch 0063).
+	{ "ReplayedImageCopyRefused", kImageTargets, [] {
+			return TinyMNG(EndlessLoop(Join({
+				ICCPChunk("loop", ICCProfileRGB(2.2)), HiddenDEFIChunk(1, true),
+				SolidPNGBody(4, 4, FrameColour(0)) })));
+		}, NULL },
+	// evNT of two entries without mask or name and one byte more: the
+	// count of bytes left went below 0 at that byte, the third entry was
+	// read past the chunk with a name of some 4 GB, and the event made for
+	// it was left unlinked when its name could not be had (a leak; found
+	// by fuzzing; patch 0064).
+	{ "EventEntryCutShort", kImageTargets, [] {
+			return TinyMNG(Join({ Chunk("evNT", { 0, 0, 0, 0, 0, 0, 1 }),
+				SolidPNGBody(1, 1, FrameColour(0)) }));
+		}, NULL },
+	// TERM repeating, DEFI of object 1 with no image, a delta image
+	// promoting it, and an image into object 1: the promotion gave the
+	// object of no pixels a block of 0 bytes, and each replay of the image
+	// dropped the object's samples only when it had some bytes of them (a
+	// leak; found by fuzzing; patch 0065).
+	{ "ReplayOverAPromotedEmptyObject", kImageTargets, [] {
+			return TinyMNG(Join({ TERMChunk(0, 0, 3), HiddenDEFIChunk(1, true),
+				DHDRChunk(1, 1, 7), PROMChunk(kPNGRGBA, 8, 0), IENDChunk(),
+				DEFIChunk(1), SolidPNGBody(1, 1, FrameColour(0)) }));
+		}, NULL },
+	// DEFI of object 1, abstract, a JHDR of 12-bit grey with no JPEG data,
+	// and a PAST into object 1: PAST promoted the target to RGBA of its own
+	// depth, 12, whose samples the promotion sized at 8 bits and wrote at
+	// 16 (a heap overflow; found by fuzzing; patch 0066).
+	{ "PasteIntoA12BitJNG", kImageTargets, [] {
+			Bytes header;
+			PutUint32(header, 8);
+			PutUint32(header, 8);
+			header.insert(header.end(), { kJNGGrey, 12, 8, 0, 0, 0, 0, 0 });
+			PasteSource missing;
+			missing.sourceId = 3;
+			missing.boundary = { 0, 8, 0, 8 };
+			return TinyMNG(Join({ DEFIChunk(1, false), Chunk("JHDR", header),
+				IENDChunk(), ::PASTChunk(1, 0, 0, 0, { missing }) }));
+		}, NULL },
+	// A global iCCP of an empty profile, an image in object 1 and a delta
+	// image of it with no change: the delta's profile, there but of no
+	// bytes and no buffer (patch 0039a), was copied onto object 1 from a
+	// null pointer (found by fuzzing; patch 0067).
+	{ "EmptyProfileInADeltaImage", kImageTargets, [] {
+			return TinyMNG(Join({ ICCPChunk("empty", {}), DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)), DHDRChunk(1, 1, 7),
+				IENDChunk() }));
 		}, NULL },
 };
 

@@ -258,6 +258,16 @@ std::vector<NamedInput> ImageSeeds()
 	add("mng-delta-order.mng", DeltaOrderMNG(2));
 	add("mng-jng.mng", MNGStream(Header(8, 8),
 		BuildJNG(PatternJNG(8, 8, kJNGColour)).body));
+	{
+		// A global profile, and an object with one of its own that a full
+		// clone copies.
+		PNGImage image = PatternImage(4, 4, kPNGRGB, 8);
+		image.beforeIDAT = ICCPChunk("object", ICCProfileRGB(1.8));
+		add("mng-profiles.mng", MNGStream(Header(4, 4), Join({
+			ICCPChunk("global", ICCProfileRGB(2.2)), DEFIChunk(1),
+			PNGBody(image), CLONChunk(1, 2, 0),
+			SolidPNGBody(4, 4, FrameColour(0)) })));
+	}
 
 	add("jng-colour.jng", BuildJNG(PatternJNG(16, 16, kJNGColour)).stream);
 	add("jng-grey.jng", BuildJNG(PatternJNG(9, 9, kJNGGrey)).stream);

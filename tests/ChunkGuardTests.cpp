@@ -88,6 +88,15 @@ TEST(ChunkGuard, StopsTheChunksThisDecoderCannotSurviveAtTheirLimits)
 		{ "an embedded JNG too wide", InMNG(Chunk("JHDR",
 			Join({ Header(0x40000000, 2), Bytes(8, 0) }))), true },
 		{ "an embedded JNG", InMNG(BuildJNG(jng).body), false },
+		// A delta image's block is the size of the image it holds.
+		{ "a delta block of the most pixels",
+			InMNG(DHDRChunk(1, 1, 4, 16383, 16385, 0, 0)), false },
+		{ "a delta block of one pixel more",
+			InMNG(DHDRChunk(1, 1, 4, 16384, 16384, 0, 0)), true },
+		{ "a delta block 0 wide", InMNG(DHDRChunk(1, 1, 4, 0, 8, 0, 0)),
+			true },
+		{ "a delta block 0 high", InMNG(DHDRChunk(1, 1, 1, 8, 0)), true },
+		{ "a delta image without a block", InMNG(DHDRChunk(1, 1, 7)), false },
 		// Ranges of object ids up to the last one are libmng's to walk.
 		{ "MOVE up to 65535", InMNG(RangeChunk("MOVE", 0, 65535, 9)), false },
 		{ "CLIP up to 65535", InMNG(RangeChunk("CLIP", 1, 65535, 17)), false },
