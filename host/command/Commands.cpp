@@ -15,6 +15,7 @@
 #include "roster/Roster.h"
 
 #include <Directory.h>
+#include <FindDirectory.h>
 
 #include <stdio.h>
 
@@ -259,6 +260,10 @@ int RunCommand(const Options& options)
 	run.taken = &taken;
 	run.pngHint = &hint;
 	run.playback.maxFrames = options.maxFrames;
+	// Only an add-on saving a setting the panel changed needs its settings
+	// directory: no other run makes one.
+	set_settings_directory_made(options.command == kCommandConfig
+		&& !options.print);
 
 	switch (options.command) {
 		case kCommandHelp:

@@ -420,4 +420,50 @@ TEST_F(SettingsHome, PNGIsTranslatedOnlyWhenTheFileSaysSo)
 	EXPECT_EQ(StateOf(fSettings).content, "handlePNG = 1\n");
 }
 
+// The add-on's settings directory is made only by a run that may save a
+// setting: the panel's. Every other run, in a home that is not there,
+// leaves it not there.
+TEST(HostSettingsFolder, OnlyThePanelMakesIt)
+{
+	TemporaryDirectory files;
+	std::string sample = BuildPath("sample.mng");
+	const struct {
+		const char* what;
+		std::vector<std::string> arguments;
+		const char* keys;
+		bool made;
+	} kCases[] = {
+		{ "--identify", { "--identify", sample }, "", false },
+		{ "--list", { "--list" }, "", false },
+		{ "--info", { "--info" }, "", false },
+		{ "--version", { "--version" }, "", false },
+		{ "a conversion", { sample, files.Child("still.png") }, "", false },
+		{ "a batch", { "-o", files.Child("batch"), sample }, "", false },
+		{ "--frames", { "--frames", files.Child("frames"), sample }, "",
+			false },
+		{ "--config --print", { "--config", "--print" }, "", false },
+		{ "--config, clicked", { "--config" }, " q", true },
+	};
+	for (const auto& entry : kCases) {
+		SCOPED_TRACE(entry.what);
+		TemporaryDirectory scratch;
+		std::string home = scratch.Child("home");
+		ProgramRun run;
+		run.arguments = entry.arguments;
+		run.environment = { { "HOME", home.c_str() },
+			{ "XDG_CONFIG_HOME", NULL } };
+		run.input = entry.keys;
+		ProgramOutcome outcome = RunProgram(BuildPath("translate"), run);
+		EXPECT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
+		struct stat info;
+		EXPECT_EQ(stat(home.c_str(), &info) == 0, entry.made);
+		if (entry.made) {
+			std::string content;
+			EXPECT_TRUE(ReadWholeFile(home + "/.config/Kaviron_settings",
+				&content));
+			EXPECT_EQ(content, kSavedOn);
+		}
+	}
+}
+
 }	// namespace
