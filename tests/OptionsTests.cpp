@@ -75,6 +75,10 @@ TEST(Options, ReadAsGNUProgramsReadThem)
 			"" },
 		{ { "-vq", "a", "b" }, "", kConvert, { "a", "b" }, "", "", 0, kQuiet,
 			"" },
+		{ { "--verbose", "a", "--quiet", "b" }, "", kConvert, { "a", "b" }, "",
+			"", 0, kQuiet, "" },
+		{ { "-q", "-v", "a", "b" }, "", kConvert, { "a", "b" }, "", "", 0,
+			kVerbose, "" },
 		{ { "--verb", "--form=png", "a", "b" }, "", kConvert, { "a", "b" },
 			"png", "", 0, kVerbose, "" },
 		// -- ends the options; - is a file.
@@ -124,12 +128,18 @@ TEST(Options, ReadAsGNUProgramsReadThem)
 			"", "", 0, kPlain, "" },
 		{ { "-qx", "a", "b" }, "translate: unknown option '-x'", kConvert, {},
 			"", "", 0, kPlain, "" },
-		// Ambiguous: --i could be --info or --identify.
-		{ { "--i" }, "translate: unknown option '--i'", kConvert, {}, "", "",
-			0, kPlain, "" },
-		// Ambiguous: --co could be --config or --compression.
-		{ { "--co", "a", "b" }, "translate: unknown option '--co'", kConvert,
-			{}, "", "", 0, kPlain, "" },
+		// Abbreviations of several names say which, in the table's order.
+		{ { "--i" }, "translate: option '--i' is ambiguous: --identify or"
+			" --info", kConvert, {}, "", "", 0, kPlain, "" },
+		{ { "--ver", "a", "b" }, "translate: option '--ver' is ambiguous:"
+			" --verbose or --version", kConvert, {}, "", "", 0, kPlain, "" },
+		{ { "a", "b", "--co=x" }, "translate: option '--co' is ambiguous:"
+			" --compression or --config", kConvert, {}, "", "", 0, kPlain, "" },
+		{ { "--a", "a", "b" }, "translate: option '--a' is ambiguous:"
+			" --animate or --addon", kConvert, {}, "", "", 0, kPlain, "" },
+		// An unknown name that begins like several is still unknown.
+		{ { "--infos" }, "translate: unknown option '--infos'", kConvert, {},
+			"", "", 0, kPlain, "" },
 		{ { "a", "b", "--compression" },
 			"translate: option '--compression' needs a value", kConvert, {}, "",
 			"", 0, kPlain, "" },

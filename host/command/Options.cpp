@@ -294,6 +294,28 @@ std::string Offending(char* const* argv, int optionCharacter)
 	return written;
 }
 
+// The long names a written long option abbreviates, "--a, --b or --c",
+// when it abbreviates more than one (getopt says '?' for those as for an
+// unknown name); empty otherwise.
+std::string Candidates(const std::string& written)
+{
+	if (written.compare(0, 2, "--") != 0)
+		return "";
+	std::vector<std::string> names;
+	for (const OptionEntry& entry : kOptions) {
+		if (strncmp(entry.name, written.c_str() + 2, written.size() - 2) == 0)
+			names.push_back(std::string("--") + entry.name);
+	}
+	if (names.size() < 2)
+		return "";
+	std::string list;
+	for (size_t i = 0; i < names.size(); i++) {
+		list += i == 0 ? "" : i + 1 == names.size() ? " or " : ", ";
+		list += names[i];
+	}
+	return list;
+}
+
 // getopt's value for an entry: its letter, or a number past every letter.
 int ValueOf(size_t entry)
 {
@@ -332,8 +354,10 @@ bool ReadOptions(int argc, char* const* argv, Reading* reading,
 		while (entry < kOptionCount && ValueOf(entry) != value)
 			entry++;
 		if (entry == kOptionCount) {
-			// getopt says '?' for a long name that abbreviates several.
-			*error = "unknown option '" + Offending(argv, optopt) + "'";
+			std::string written = Offending(argv, optopt);
+			std::string candidates = Candidates(written);
+			*error = candidates.empty() ? "unknown option '" + written + "'"
+				: "option '" + written + "' is ambiguous: " + candidates;
 			return false;
 		}
 		// A long option's own name, a short one's letter, for messages.
