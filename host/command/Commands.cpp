@@ -25,17 +25,19 @@
 
 namespace {
 
+// The output format a --format value names.
+OutputFormat FormatCalled(const std::string& name)
+{
+	return name == "apng" ? kFormatApng : name == "bits" ? kFormatBits
+		: kFormatPng;
+}
+
 // The format --format or --animate asks for; false when neither does.
 bool FormatAskedFor(const Options& options, OutputFormat* format)
 {
-	if (options.format == "apng" || options.animate)
-		*format = kFormatApng;
-	else if (options.format == "png")
-		*format = kFormatPng;
-	else if (options.format == "bits")
-		*format = kFormatBits;
-	else
+	if (options.format.empty() && !options.animate)
 		return false;
+	*format = options.animate ? kFormatApng : FormatCalled(options.format);
 	return true;
 }
 
@@ -78,21 +80,10 @@ int RunSingle(const RunContext& run, const Roster& roster,
 	const Options& options)
 {
 	const std::string& output = options.files[1];
+	// The options' rules refused a name that gives no format.
 	OutputFormat format;
-	if (!FormatAskedFor(options, &format)) {
-		if (HasExtension(output, ".png"))
-			format = kFormatPng;
-		else if (HasExtension(output, ".apng"))
-			format = kFormatApng;
-		else if (HasExtension(output, ".bits"))
-			format = kFormatBits;
-		else {
-			fprintf(stderr, "translate: %s: cannot tell the format from its"
-				" name; name it .png, .apng or .bits, or give --format\n",
-				output.c_str());
-			return 2;
-		}
-	}
+	if (!FormatAskedFor(options, &format))
+		format = FormatCalled(FormatOfName(output));
 
 	std::string done, detail;
 	Conversion conversion = { options.files[0], output, format };

@@ -228,6 +228,14 @@ bool WritesUnnamedPictureOut(const Reading& r)
 		&& !r.options.animate;
 }
 
+// Converting into a name that says no format, with no --format to say it.
+bool NamesNoFormat(const Reading& r)
+{
+	const std::string& output = r.options.files[1];
+	return r.options.format.empty() && !r.options.animate && output != "-"
+		&& FormatOfName(output).empty();
+}
+
 const Rule kRules[] = {
 	{ AllBut(kCommandConfig), Prints, "--print goes with --config" },
 	{ AllBut(kCommandConvert, kCommandBatch), Animates,
@@ -258,6 +266,8 @@ const Rule kRules[] = {
 		"{output}: --animate makes an animated PNG, not a bitmap stream" },
 	{ Only(kCommandConvert), WritesUnnamedPictureOut, "-: the picture on"
 		" standard output needs --format png or --format bits" },
+	{ Only(kCommandConvert), NamesNoFormat, "{output}: cannot tell the format"
+		" from its name; name it .png, .apng or .bits, or give --format" },
 };
 
 std::string Replaced(std::string text, const std::string& mark,
@@ -450,4 +460,13 @@ bool HasExtension(const std::string& name, const char* extension)
 	size_t length = strlen(extension);
 	return name.size() > length
 		&& strcasecmp(name.c_str() + name.size() - length, extension) == 0;
+}
+
+std::string FormatOfName(const std::string& name)
+{
+	for (const char* format : { "png", "apng", "bits" }) {
+		if (HasExtension(name, (std::string(".") + format).c_str()))
+			return format;
+	}
+	return "";
 }

@@ -59,4 +59,8 @@ extern const char kUsage[];
 // Whether a file name ends in the extension, in any case, after a name.
 bool HasExtension(const std::string& name, const char* extension);
 
+// The --format an OUTPUT's name stands for by its extension (.png, .apng,
+// .bits, in any case); empty for a name with none of them.
+std::string FormatOfName(const std::string& name);
+
 #endif

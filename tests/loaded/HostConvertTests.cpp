@@ -382,11 +382,13 @@ TEST(HostConvert, FormatOptionOverridesTheExtension)
 		}
 	}
 
-	// Without --format a name that says neither is refused, and nothing
-	// is written.
+	// Without --format a name that says neither is a usage error, and
+	// nothing is written.
 	ProgramOutcome unknown = Host({ input, files.Child("g.picture") });
 	EXPECT_TRUE(unknown.ExitedWith(2)) << unknown.Describe();
-	EXPECT_TRUE(OneLineEach(unknown.errors, { files.Child("g.picture") }));
+	EXPECT_EQ(unknown.errors, "translate: " + files.Child("g.picture")
+		+ ": cannot tell the format from its name; name it .png, .apng or"
+		" .bits, or give --format\nTry 'translate --help'.\n");
 	EXPECT_FALSE(Exists(files.Child("g.picture")));
 	EXPECT_EQ(DirectoryListing(files.Path()),
 		"E.PNG F.Bits a.png b.bits c d.picture in.jng plain.bits");

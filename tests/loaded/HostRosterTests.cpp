@@ -281,6 +281,11 @@ TEST(HostCommandLine, FollowsTheUsualConventions)
 			" value\nTry 'translate --help'.\n" },
 		{ { "in.mng" }, 2, "", NULL, "translate: give one INPUT and one"
 			" OUTPUT, or -o DIR for several inputs\nTry 'translate --help'.\n" },
+		{ { "--ver" }, 2, "", NULL, "translate: option '--ver' is ambiguous:"
+			" --verbose or --version\nTry 'translate --help'.\n" },
+		{ { BuildPath("sample.mng"), "out.tiff" }, 2, "", NULL, "translate:"
+			" out.tiff: cannot tell the format from its name; name it .png,"
+			" .apng or .bits, or give --format\nTry 'translate --help'.\n" },
 	};
 	for (const auto& test : kCases) {
 		SCOPED_TRACE(testing::PrintToString(test.arguments));
