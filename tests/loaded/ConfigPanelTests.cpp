@@ -847,3 +847,41 @@ TEST_F(HostConfigTerminal, ResizingDrawsThePanelAgain)
 	EXPECT_EQ(terminal.WaitForExit(), 0);
 	EXPECT_EQ(FileContent(SettingsFile(fSettings)), kSavedOn);
 }
+
+// A terminal too small for the panel and its keys' line shows one line
+// saying the size they need instead of wrapped pieces of them, cut to the
+// terminal's width, until it is made large enough again.
+TEST_F(HostConfigTerminal, ATooSmallTerminalGetsOneLine)
+{
+	TerminalPanel terminal(fDirectory, fSettings);
+	ASSERT_TRUE(terminal.Started());
+	ASSERT_TRUE(terminal.ShowsTheBox(false));
+
+	const struct {
+		int columns;
+		int rows;
+		const char* line;
+	} kSmall[] = {
+		{ 100, 20, "Terminal too small (100 x 20); Kaviron settings needs"
+			" 42 x 21. Enlarge it, or press q to quit." },
+		{ 41, 30, "Terminal too small (41 x 30); Kaviron se" },
+	};
+	for (const auto& size : kSmall) {
+		SCOPED_TRACE(size.columns);
+		ASSERT_TRUE(terminal.Resize(size.columns, size.rows));
+		ASSERT_TRUE(terminal.WaitForScreen(size.line)) << terminal.Screen();
+		std::vector<std::string> lines = Lines(terminal.Screen());
+		ASSERT_FALSE(lines.empty());
+		EXPECT_EQ(lines[0], size.line);
+		for (size_t i = 1; i < lines.size(); i++)
+			EXPECT_EQ(lines[i], "") << i;
+	}
+
+	ASSERT_TRUE(terminal.Resize(42, 21));
+	ASSERT_TRUE(terminal.ShowsTheBox(false));
+	EXPECT_EQ(Lines(terminal.Screen()).front(),
+		"+- Kaviron settings ---------------+");
+	terminal.SendKeys("Space q");
+	EXPECT_EQ(terminal.WaitForExit(), 0);
+	EXPECT_EQ(FileContent(SettingsFile(fSettings)), kSavedOn);
+}
