@@ -1076,4 +1076,69 @@ TEST(HostTerminal, BatchShowsProgressAndEndsWithTheSummary)
 		+ " (4 x 4)\r\n");
 }
 
+// The lines a terminal shows once it has been sent text: a carriage
+// return goes back to the line's start, ESC [ K clears the rest of it,
+// and characters overwrite what stands where they land.
+std::vector<std::string> VisibleLines(const std::string& text)
+{
+	std::vector<std::string> lines(1);
+	size_t column = 0;
+	for (size_t i = 0; i < text.size(); i++) {
+		std::string& line = lines.back();
+		if (text.compare(i, 3, "\033[K") == 0) {
+			line.resize(std::min(line.size(), column));
+			i += 2;
+		} else if (text[i] == '\r') {
+			column = 0;
+		} else if (text[i] == '\n') {
+			lines.emplace_back();
+			column = 0;
+		} else {
+			if (column < line.size())
+				line[column] = text[i];
+			else
+				line += text[i];
+			column++;
+		}
+	}
+	if (lines.back().empty())
+		lines.pop_back();
+	return lines;
+}
+
+// What the add-on prints itself while a batch runs (here the decoder's
+// complaint about a damaged closing chunk) is a line of its own above the
+// progress line, never joined to it, however the threads meet.
+TEST(HostTerminal, TheAddOnsPrintsNeverShareTheProgressLine)
+{
+	TemporaryDirectory files;
+	OptionHome optionOff(false);
+	std::vector<std::string> arguments = { "--jobs", "3", "-o",
+		files.Child("out") };
+	const int kFiles = 12;
+	for (int i = 0; i < kFiles; i++) {
+		std::string input = files.Child("f" + std::to_string(i) + ".mng");
+		WriteFile(input, i % 2 == 0 ? DamagedMNG() : AlphaMNG(4, 4));
+		arguments.push_back(input);
+	}
+
+	TerminalProgram program;
+	ASSERT_TRUE(program.Start(Translate(), arguments, optionOff.Variables()));
+	program.ReadToEnd(std::chrono::seconds(20));
+	bool killed;
+	int status = program.Wait(std::chrono::seconds(5), &killed);
+	ASSERT_FALSE(killed) << program.Screen();
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+		<< program.Screen();
+
+	const std::string& screen = program.Screen();
+	EXPECT_NE(screen.find("translate: 1 of 12 done"), std::string::npos)
+		<< screen;
+	std::vector<std::string> lines = VisibleLines(screen);
+	std::vector<std::string> want(kFiles / 2,
+		"Error... die die die (code 1027, severity 9)");
+	want.push_back("translate: converted 12 of 12 files");
+	EXPECT_EQ(lines, want) << screen;
+}
+
 }	// namespace
