@@ -20,6 +20,12 @@
 // folder above the program's), then /usr/lib/kaviron/translators.
 std::vector<std::string> AddOnFolders();
 
+// The Kaviron add-on of the running program's own tree: the Kaviron.so
+// beside it in its build tree, else PREFIX/lib/kaviron/translators/
+// Kaviron.so (PREFIX being the folder above the program's); empty when
+// the program's folder cannot be told.
+std::string OwnAddOn();
+
 // The path an add-on named as the user wrote it is loaded by: a name
 // without a slash is one in the working folder, which dlopen would look
 // up on the library path instead.
