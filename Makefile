@@ -23,9 +23,9 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # What `make run` and `make install` need, and nothing more: the kits,
-# libmng, the add-on, the direct launch, the host, the sample and the
-# manual pages and the changelog.
-PROGRAMS := Kaviron KavironApp translate sample docs
+# libmng, the add-on, the direct launch, the host, the thumbnailer, the
+# sample and the manual pages and the changelog.
+PROGRAMS := Kaviron KavironApp translate kaviron-thumbnailer sample docs
 
 programs: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)

@@ -2,6 +2,8 @@
 
 # What `make install` and the Debian package put in place, under PREFIX:
 #   bin/translate, bin/Kaviron          the host and the direct launch
+#   bin/kaviron-thumbnailer             the desktop's thumbnailer, and its
+#   share/thumbnailers/kaviron.thumbnailer  entry
 #   lib/kaviron/libbe.so                the stand-in kits, private to Kaviron
 #   lib/kaviron/translators/Kaviron.so  the add-on, where the host looks
 #   share/man/man1, share/bash-completion/completions, share/doc/kaviron,
@@ -10,19 +12,22 @@
 # works wherever it is put and never reaches back into the build tree.
 set(KAVIRON_PRIVATE_LIBDIR lib/kaviron)
 
-set_target_properties(translate KavironApp PROPERTIES
+set_target_properties(translate KavironApp kaviron-thumbnailer PROPERTIES
   INSTALL_RPATH "$ORIGIN/../${KAVIRON_PRIVATE_LIBDIR}")
 set_target_properties(Kaviron PROPERTIES INSTALL_RPATH "$ORIGIN/..")
 set_target_properties(be PROPERTIES INSTALL_RPATH "")
 
-install(TARGETS translate KavironApp RUNTIME DESTINATION bin)
+install(TARGETS translate KavironApp kaviron-thumbnailer
+  RUNTIME DESTINATION bin)
+install(FILES desktop/thumbnailer/kaviron.thumbnailer
+  DESTINATION share/thumbnailers)
 install(TARGETS be LIBRARY DESTINATION ${KAVIRON_PRIVATE_LIBDIR})
 install(TARGETS Kaviron LIBRARY DESTINATION
   ${KAVIRON_PRIVATE_LIBDIR}/translators)
 # The pages go in compressed, as man-db and Debian expect them; -n keeps
 # the build reproducible (no name or time stamp in the gzip header).
 set(KAVIRON_MAN_PAGES)
-foreach(page translate.1 Kaviron.1)
+foreach(page translate.1 Kaviron.1 kaviron-thumbnailer.1)
   set(compressed "${CMAKE_BINARY_DIR}/man/${page}.gz")
   add_custom_command(OUTPUT "${compressed}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/man"

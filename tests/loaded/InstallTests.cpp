@@ -28,10 +28,13 @@ ProgramOutcome Shell(const std::string& command)
 const char* const kInstalledFiles[] = {
 	"bin/translate",
 	"bin/Kaviron",
+	"bin/kaviron-thumbnailer",
 	"lib/kaviron/libbe.so",
 	"lib/kaviron/translators/Kaviron.so",
 	"share/man/man1/translate.1.gz",
 	"share/man/man1/Kaviron.1.gz",
+	"share/man/man1/kaviron-thumbnailer.1.gz",
+	"share/thumbnailers/kaviron.thumbnailer",
 	"share/bash-completion/completions/translate",
 	"share/doc/kaviron/copyright",
 	"share/doc/kaviron/changelog.gz",
@@ -45,6 +48,7 @@ const struct {
 } kRunPaths[] = {
 	{ "bin/translate", "$ORIGIN/../lib/kaviron" },
 	{ "bin/Kaviron", "$ORIGIN/../lib/kaviron" },
+	{ "bin/kaviron-thumbnailer", "$ORIGIN/../lib/kaviron" },
 	{ "lib/kaviron/translators/Kaviron.so", "$ORIGIN/.." },
 	{ "lib/kaviron/libbe.so", "" },
 };
