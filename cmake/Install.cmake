@@ -4,6 +4,7 @@
 #   bin/translate, bin/Kaviron          the host and the direct launch
 #   bin/kaviron-thumbnailer             the desktop's thumbnailer, and its
 #   share/thumbnailers/kaviron.thumbnailer  entry
+#   share/mime/packages/kaviron.xml     the MIME entry, JNG by its signature
 #   lib/kaviron/libbe.so                the stand-in kits, private to Kaviron
 #   lib/kaviron/translators/Kaviron.so  the add-on, where the host looks
 #   share/man/man1, share/bash-completion/completions, share/doc/kaviron,
@@ -21,6 +22,10 @@ install(TARGETS translate KavironApp kaviron-thumbnailer
   RUNTIME DESTINATION bin)
 install(FILES desktop/thumbnailer/kaviron.thumbnailer
   DESTINATION share/thumbnailers)
+# shared-mime-info's trigger on share/mime/packages updates the database
+# when the package puts it there; `make install` leaves that to
+# update-mime-database.
+install(FILES desktop/mime/kaviron.xml DESTINATION share/mime/packages)
 install(TARGETS be LIBRARY DESTINATION ${KAVIRON_PRIVATE_LIBDIR})
 install(TARGETS Kaviron LIBRARY DESTINATION
   ${KAVIRON_PRIVATE_LIBDIR}/translators)

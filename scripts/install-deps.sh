@@ -27,6 +27,9 @@ packages=(
                                 # decimal sign is a comma
   python3-pil                   # animated PNGs and GIFs read back by a reader
                                 # of their own
+  shared-mime-info libglib2.0-bin  # the MIME entry's test: update-mime-database,
+                                # and gio to ask the database
+  bubblewrap                    # the thumbnailer's test in GNOME's sandbox
 )
 
 # Optional groups, named on the command line.

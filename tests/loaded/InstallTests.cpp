@@ -35,6 +35,7 @@ const char* const kInstalledFiles[] = {
 	"share/man/man1/Kaviron.1.gz",
 	"share/man/man1/kaviron-thumbnailer.1.gz",
 	"share/thumbnailers/kaviron.thumbnailer",
+	"share/mime/packages/kaviron.xml",
 	"share/bash-completion/completions/translate",
 	"share/doc/kaviron/copyright",
 	"share/doc/kaviron/changelog.gz",
