@@ -54,14 +54,19 @@ const struct {
 	{ "lib/kaviron/libbe.so", "" },
 };
 
-// Checks the tree under prefix: its files, their run paths, no mention of
-// the build tree in their dynamic sections.
+// Checks the tree under prefix: its files, their run paths, and that no
+// file of it names the checkout or the build tree anywhere (the debug
+// information's file names included).
 void CheckTree(const std::string& prefix)
 {
 	for (const char* file : kInstalledFiles) {
 		EXPECT_EQ(Shell("test -f "
 			+ ShellQuoted(prefix + "/" + file)).ExitCode(), 0) << file;
 	}
+	ProgramOutcome naming = Shell("grep -rlF -e " + ShellQuoted(
+		KAVIRON_SOURCE_DIR) + " -e " + ShellQuoted(KAVIRON_BUILD_DIR) + " "
+		+ ShellQuoted(prefix));
+	EXPECT_EQ(naming.output, "") << "these files name the build's folders";
 	for (const auto& image : kRunPaths) {
 		SCOPED_TRACE(image.file);
 		ProgramOutcome dynamic = Shell("readelf -d "
