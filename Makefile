@@ -9,7 +9,7 @@ MAKEFLAGS += --no-print-directory
 BUILD := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build programs run test install package bench fuzz fuzz-run fuzz-coverage clean
+.PHONY: all deps configure build programs run test install uninstall package bench fuzz fuzz-run fuzz-coverage clean
 
 all: build
 
@@ -39,11 +39,16 @@ run: programs
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# Installs under PREFIX (DESTDIR in front of it, when given).
+# Installs under PREFIX (DESTDIR in front of it, when given), keeping in
+# build/install-record.txt what it put there; `make uninstall` takes that
+# away again, and the folders it made.
 PREFIX := /usr/local
 
 install: programs
-	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@scripts/install-tree.sh install $(BUILD) "$(DESTDIR)" "$(PREFIX)"
+
+uninstall:
+	@scripts/install-tree.sh uninstall $(BUILD)
 
 # The Debian package, in build/package/.
 package: build

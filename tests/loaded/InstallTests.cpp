@@ -214,4 +214,47 @@ TEST(HostPackage, TheExtractedPackageRuns)
 	CheckHostRuns(root + "/usr", scratch);
 }
 
+// `make uninstall` takes away what `make install` put, and the folders it
+// made; what was there before stays, an empty folder too.
+TEST(HostInstall, UninstallTakesAwayWhatInstallPut)
+{
+	TemporaryDirectory scratch;
+	std::string root = scratch.Child("root");
+	std::string record = scratch.Child("record.txt");
+	std::string script = std::string(KAVIRON_SOURCE_DIR)
+		+ "/scripts/install-tree.sh";
+	ASSERT_TRUE(Shell("mkdir -p " + ShellQuoted(root + "/usr/local/bin") + " "
+		+ ShellQuoted(root + "/usr/local/share/doc/other") + " && echo kept > "
+		+ ShellQuoted(root + "/usr/local/share/doc/other/README"))
+		.ExitedWith(0));
+	auto listing = [&] {
+		return Shell("cd " + ShellQuoted(root) + " && find . | sort").output;
+	};
+	std::string before = listing();
+
+	ProgramOutcome install = Shell(ShellQuoted(script) + " install "
+		+ ShellQuoted(KAVIRON_BUILD_DIR) + " " + ShellQuoted(root)
+		+ " /usr/local " + ShellQuoted(record));
+	ASSERT_TRUE(install.ExitedWith(0)) << install.Describe();
+	CheckTree(root + "/usr/local");
+	for (const char* made : { "lib/kaviron/translators", "share/man/man1",
+			"share/thumbnailers", "share/mime/packages" }) {
+		EXPECT_NE(FileContent(record).find("folder " + root + "/usr/local/"
+			+ made + "\n"), std::string::npos) << made;
+	}
+	EXPECT_EQ(FileContent(record).find("folder " + root + "/usr/local/bin\n"),
+		std::string::npos);
+
+	ProgramOutcome uninstall = Shell(ShellQuoted(script) + " uninstall "
+		+ ShellQuoted(KAVIRON_BUILD_DIR) + " " + ShellQuoted(record));
+	ASSERT_TRUE(uninstall.ExitedWith(0)) << uninstall.Describe();
+	EXPECT_EQ(listing(), before);
+	EXPECT_EQ(FileContent(record), kAbsentFile);
+	// A second time there is nothing to take away, and it says so.
+	ProgramOutcome again = Shell(ShellQuoted(script) + " uninstall "
+		+ ShellQuoted(KAVIRON_BUILD_DIR) + " " + ShellQuoted(record));
+	EXPECT_TRUE(again.ExitedWith(1)) << again.Describe();
+	EXPECT_EQ(listing(), before);
+}
+
 }	// namespace
