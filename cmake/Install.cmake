@@ -54,7 +54,7 @@ install(FILES packaging/lintian-overrides DESTINATION share/lintian/overrides
   RENAME kaviron)
 install(FILES completion/translate
   DESTINATION share/bash-completion/completions)
-install(FILES LICENSE DESTINATION share/doc/kaviron RENAME copyright)
+install(FILES packaging/copyright DESTINATION share/doc/kaviron)
 
 # `make package`: a .deb for /usr, its dependencies computed by
 # dpkg-shlibdeps from what the files link.

@@ -214,6 +214,47 @@ TEST(HostPackage, TheExtractedPackageRuns)
 	CheckHostRuns(root + "/usr", scratch);
 }
 
+// The copyright file in Debian's machine-readable form: Kaviron's terms,
+// and those of libmng, which three of the files carry.
+TEST(HostPackage, TheCopyrightFileNamesWhatIsLinkedIn)
+{
+	std::string copyright;
+	ASSERT_TRUE(ReadWholeFile(std::string(KAVIRON_SOURCE_DIR)
+		+ "/packaging/copyright", &copyright));
+	EXPECT_EQ(copyright.find("Format: https://www.debian.org/doc/"
+		"packaging-manuals/copyright-format/1.0/\n"), 0u);
+	// Paragraphs apart by one empty line; every licence a file paragraph
+	// names is given in full in a paragraph of its own.
+	std::vector<std::string> named, given;
+	size_t start = 0;
+	while (start < copyright.size()) {
+		size_t end = copyright.find("\n\n", start);
+		std::string paragraph = copyright.substr(start, end == std::string::npos
+			? std::string::npos : end - start + 1);
+		start = end == std::string::npos ? copyright.size() : end + 2;
+		size_t license = paragraph.find("License: ");
+		if (license == std::string::npos)
+			continue;
+		std::string name = paragraph.substr(license + 9,
+			paragraph.find('\n', license) - license - 9);
+		if (paragraph.compare(0, 7, "Files: ") == 0)
+			named.push_back(name);
+		else if (license == 0)
+			given.push_back(name);
+	}
+	EXPECT_EQ(named, (std::vector<std::string>{ "Expat", "libmng" }));
+	EXPECT_EQ(given,
+		(std::vector<std::string>{ "Expat", "libmng", "GPL-3+" }));
+	for (const char* text : { "Copyright: 2004-2026 Trovane",
+			"Copyright: 2000-2007 Gerard Juyn",
+			"2. Altered versions must be plainly marked as such",
+			"usr/bin/translate, usr/bin/Kaviron and\n"
+			" usr/lib/kaviron/translators/Kaviron.so",
+			"libimagequant is under the GNU General Public License" }) {
+		EXPECT_NE(copyright.find(text), std::string::npos) << text;
+	}
+}
+
 // `make uninstall` takes away what `make install` put, and the folders it
 // made; what was there before stays, an empty folder too.
 TEST(HostInstall, UninstallTakesAwayWhatInstallPut)
