@@ -166,22 +166,46 @@ TEST(HostInstall, ACopyOfTheInstalledTreeRunsOnItsOwn)
 		" the Kaviron.so found before it\n");
 }
 
-TEST(HostPackage, TheExtractedPackageRuns)
+// The Debian package, made by CPack in scratch: its path, or why it could
+// not be made (a failure of the test), or why it cannot be made here (a
+// skip: dpkg's tools are not installed).
+struct Package {
+	std::string deb;
+	std::string failure;
+	std::string skip;
+};
+
+Package MakePackage(const TemporaryDirectory& scratch)
 {
+	Package package;
 	if (Shell("command -v dpkg-deb && command -v dpkg-shlibdeps")
 			.ExitCode() != 0) {
-		GTEST_SKIP() << "dpkg-deb or dpkg-shlibdeps is not installed";
+		package.skip = "dpkg-deb or dpkg-shlibdeps is not installed";
+		return package;
 	}
-	TemporaryDirectory scratch;
 	std::string packages = scratch.Child("packages");
 	ProgramOutcome made = Shell(ShellQuoted(KAVIRON_CPACK_COMMAND) + " -G DEB"
 		" --config " + ShellQuoted(BuildPath("CPackConfig.cmake")) + " -B "
 		+ ShellQuoted(packages));
-	ASSERT_TRUE(made.ExitedWith(0)) << made.Describe();
-	std::string deb = packages + "/kaviron_1.08_"
+	if (!made.ExitedWith(0)) {
+		package.failure = made.Describe();
+		return package;
+	}
+	package.deb = packages + "/kaviron_1.08_"
 		+ Shell("dpkg --print-architecture").output;
-	deb.erase(deb.find_last_not_of("\n") + 1);
-	deb += ".deb";
+	package.deb.erase(package.deb.find_last_not_of("\n") + 1);
+	package.deb += ".deb";
+	return package;
+}
+
+TEST(HostPackage, TheExtractedPackageRuns)
+{
+	TemporaryDirectory scratch;
+	Package package = MakePackage(scratch);
+	if (!package.skip.empty())
+		GTEST_SKIP() << package.skip;
+	ASSERT_EQ(package.failure, "");
+	const std::string& deb = package.deb;
 
 	ProgramOutcome fields = Shell("dpkg-deb -I " + ShellQuoted(deb));
 	ASSERT_TRUE(fields.ExitedWith(0)) << fields.Describe();
@@ -212,6 +236,23 @@ TEST(HostPackage, TheExtractedPackageRuns)
 	ASSERT_TRUE(extracted.ExitedWith(0)) << extracted.Describe();
 	CheckTree(root + "/usr");
 	CheckHostRuns(root + "/usr", scratch);
+}
+
+// No maintainer script: nothing installed needs ldconfig, and the MIME
+// database is shared-mime-info's trigger's to rebuild.
+TEST(HostPackage, HasNoMaintainerScripts)
+{
+	TemporaryDirectory scratch;
+	Package package = MakePackage(scratch);
+	if (!package.skip.empty())
+		GTEST_SKIP() << package.skip;
+	ASSERT_EQ(package.failure, "");
+
+	ProgramOutcome control = Shell("dpkg-deb --ctrl-tarfile "
+		+ ShellQuoted(package.deb) + " | tar -t");
+	ASSERT_TRUE(control.ExitedWith(0)) << control.Describe();
+	EXPECT_EQ(control.output, "./\n./control\n./md5sums\n");
+
 }
 
 // The copyright file in Debian's machine-readable form: Kaviron's terms,
