@@ -30,6 +30,7 @@ packages=(
   shared-mime-info libglib2.0-bin  # the MIME entry's test: update-mime-database,
                                 # and gio to ask the database
   bubblewrap                    # the thumbnailer's test in GNOME's sandbox
+  lintian                       # the package's test: Debian's own checks
 )
 
 # Optional groups, named on the command line.

@@ -238,9 +238,11 @@ TEST(HostPackage, TheExtractedPackageRuns)
 	CheckHostRuns(root + "/usr", scratch);
 }
 
-// No maintainer script: nothing installed needs ldconfig, and the MIME
+// What lintian, Debian's package checker, finds: nothing it does not let
+// pass (its overrides in packaging/lintian-overrides each say why). No
+// maintainer script: nothing installed needs ldconfig, and the MIME
 // database is shared-mime-info's trigger's to rebuild.
-TEST(HostPackage, HasNoMaintainerScripts)
+TEST(HostPackage, LintianLetsItPassAndItHasNoScripts)
 {
 	TemporaryDirectory scratch;
 	Package package = MakePackage(scratch);
@@ -253,6 +255,12 @@ TEST(HostPackage, HasNoMaintainerScripts)
 	ASSERT_TRUE(control.ExitedWith(0)) << control.Describe();
 	EXPECT_EQ(control.output, "./\n./control\n./md5sums\n");
 
+	if (Shell("command -v lintian").ExitCode() != 0)
+		GTEST_SKIP() << "lintian is not installed";
+	ProgramOutcome lintian = Shell("lintian --allow-root --fail-on"
+		" error,warning " + ShellQuoted(package.deb));
+	EXPECT_TRUE(lintian.ExitedWith(0)) << lintian.Describe();
+	EXPECT_EQ(lintian.output, "");
 }
 
 // The copyright file in Debian's machine-readable form: Kaviron's terms,
