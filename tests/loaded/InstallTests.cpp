@@ -263,6 +263,74 @@ TEST(HostPackage, LintianLetsItPassAndItHasNoScripts)
 	EXPECT_EQ(lintian.output, "");
 }
 
+// A root of dpkg's own in scratch: an empty database, no system of its
+// own beneath it. Packages go in and out with dpkg --root; what they
+// depend on is not there, and nothing they ship needs it to be.
+class ScratchDpkgRoot {
+public:
+	explicit ScratchDpkgRoot(const TemporaryDirectory& scratch)
+		:
+		fRoot(scratch.Child("dpkg-root"))
+	{
+		Shell("mkdir -p " + ShellQuoted(fRoot + "/var/lib/dpkg/info") + " "
+			+ ShellQuoted(fRoot + "/var/lib/dpkg/updates") + " && touch "
+			+ ShellQuoted(fRoot + "/var/lib/dpkg/status") + " "
+			+ ShellQuoted(fRoot + "/var/lib/dpkg/available"));
+	}
+
+	const std::string& Path() const { return fRoot; }
+
+	// dpkg with these arguments, on this root alone.
+	ProgramOutcome Dpkg(const std::string& arguments) const
+	{
+		return Shell("dpkg --root=" + ShellQuoted(fRoot) + " --log=/dev/null"
+			" --force-not-root --force-depends " + arguments);
+	}
+
+	// Every path under the root but dpkg's own database, one a line.
+	std::string Files() const
+	{
+		return Shell("cd " + ShellQuoted(fRoot) + " && find . -path"
+			" ./var/lib/dpkg -prune -o -print | sort").output;
+	}
+
+	// What the database still knows: the packages in its status file and
+	// the files dpkg keeps for them.
+	std::string Known() const
+	{
+		return Shell("cd " + ShellQuoted(fRoot + "/var/lib/dpkg") + " && grep"
+			" '^Package: ' status; ls info | grep -vx format").output;
+	}
+
+private:
+	std::string fRoot;
+};
+
+// The package goes into a root of its own and out again: purged, it
+// leaves no file, no folder it made, and nothing in dpkg's database.
+TEST(HostPackage, PurgedFromARootItLeavesNothing)
+{
+	TemporaryDirectory scratch;
+	Package package = MakePackage(scratch);
+	if (!package.skip.empty())
+		GTEST_SKIP() << package.skip;
+	ASSERT_EQ(package.failure, "");
+
+	ScratchDpkgRoot root(scratch);
+	std::string before = root.Files();
+	ProgramOutcome installed = root.Dpkg("-i " + ShellQuoted(package.deb));
+	ASSERT_TRUE(installed.ExitedWith(0)) << installed.Describe();
+	CheckTree(root.Path() + "/usr");
+	ProgramOutcome listed = root.Dpkg("-l kaviron");
+	EXPECT_NE(listed.output.find("\nii  kaviron "), std::string::npos)
+		<< listed.Describe();
+
+	ProgramOutcome purged = root.Dpkg("--purge kaviron");
+	ASSERT_TRUE(purged.ExitedWith(0)) << purged.Describe();
+	EXPECT_EQ(root.Files(), before);
+	EXPECT_EQ(root.Known(), "");
+}
+
 // The copyright file in Debian's machine-readable form: Kaviron's terms,
 // and those of libmng, which three of the files carry.
 TEST(HostPackage, TheCopyrightFileNamesWhatIsLinkedIn)
