@@ -166,48 +166,33 @@ TEST(HostInstall, ACopyOfTheInstalledTreeRunsOnItsOwn)
 		" the Kaviron.so found before it\n");
 }
 
-// The Debian package, made by CPack in scratch: its path, or why it could
-// not be made (a failure of the test), or why it cannot be made here (a
-// skip: dpkg's tools are not installed).
-struct Package {
-	std::string deb;
-	std::string failure;
-	std::string skip;
+// The tests of the Debian package, each made by CPack in a scratch folder
+// of the test's own: skipped when dpkg's tools are not installed.
+class HostPackage : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		if (Shell("command -v dpkg-deb && command -v dpkg-shlibdeps")
+				.ExitCode() != 0) {
+			GTEST_SKIP() << "dpkg-deb or dpkg-shlibdeps is not installed";
+		}
+		std::string packages = fScratch.Child("packages");
+		ProgramOutcome made = Shell(ShellQuoted(KAVIRON_CPACK_COMMAND)
+			+ " -G DEB --config " + ShellQuoted(BuildPath("CPackConfig.cmake"))
+			+ " -B " + ShellQuoted(packages));
+		ASSERT_TRUE(made.ExitedWith(0)) << made.Describe();
+		std::string architecture = Shell("dpkg --print-architecture").output;
+		architecture.erase(architecture.find_last_not_of("\n") + 1);
+		fDeb = packages + "/kaviron_1.08_" + architecture + ".deb";
+	}
+
+	TemporaryDirectory fScratch;
+	std::string fDeb;
 };
 
-Package MakePackage(const TemporaryDirectory& scratch)
+TEST_F(HostPackage, TheExtractedPackageRuns)
 {
-	Package package;
-	if (Shell("command -v dpkg-deb && command -v dpkg-shlibdeps")
-			.ExitCode() != 0) {
-		package.skip = "dpkg-deb or dpkg-shlibdeps is not installed";
-		return package;
-	}
-	std::string packages = scratch.Child("packages");
-	ProgramOutcome made = Shell(ShellQuoted(KAVIRON_CPACK_COMMAND) + " -G DEB"
-		" --config " + ShellQuoted(BuildPath("CPackConfig.cmake")) + " -B "
-		+ ShellQuoted(packages));
-	if (!made.ExitedWith(0)) {
-		package.failure = made.Describe();
-		return package;
-	}
-	package.deb = packages + "/kaviron_1.08_"
-		+ Shell("dpkg --print-architecture").output;
-	package.deb.erase(package.deb.find_last_not_of("\n") + 1);
-	package.deb += ".deb";
-	return package;
-}
-
-TEST(HostPackage, TheExtractedPackageRuns)
-{
-	TemporaryDirectory scratch;
-	Package package = MakePackage(scratch);
-	if (!package.skip.empty())
-		GTEST_SKIP() << package.skip;
-	ASSERT_EQ(package.failure, "");
-	const std::string& deb = package.deb;
-
-	ProgramOutcome fields = Shell("dpkg-deb -I " + ShellQuoted(deb));
+	ProgramOutcome fields = Shell("dpkg-deb -I " + ShellQuoted(fDeb));
 	ASSERT_TRUE(fields.ExitedWith(0)) << fields.Describe();
 	for (const char* field : { " Package: kaviron\n", " Version: 1.08\n",
 			" Maintainer: Trovane <kaviron@trovane.example>\n",
@@ -230,35 +215,29 @@ TEST(HostPackage, TheExtractedPackageRuns)
 	}
 	EXPECT_EQ(depends.find("kaviron"), std::string::npos) << depends;
 
-	std::string root = scratch.Child("root");
-	ProgramOutcome extracted = Shell("dpkg -x " + ShellQuoted(deb) + " "
+	std::string root = fScratch.Child("root");
+	ProgramOutcome extracted = Shell("dpkg -x " + ShellQuoted(fDeb) + " "
 		+ ShellQuoted(root));
 	ASSERT_TRUE(extracted.ExitedWith(0)) << extracted.Describe();
 	CheckTree(root + "/usr");
-	CheckHostRuns(root + "/usr", scratch);
+	CheckHostRuns(root + "/usr", fScratch);
 }
 
 // What lintian, Debian's package checker, finds: nothing it does not let
 // pass (its overrides in packaging/lintian-overrides each say why). No
 // maintainer script: nothing installed needs ldconfig, and the MIME
 // database is shared-mime-info's trigger's to rebuild.
-TEST(HostPackage, LintianLetsItPassAndItHasNoScripts)
+TEST_F(HostPackage, LintianLetsItPassAndItHasNoScripts)
 {
-	TemporaryDirectory scratch;
-	Package package = MakePackage(scratch);
-	if (!package.skip.empty())
-		GTEST_SKIP() << package.skip;
-	ASSERT_EQ(package.failure, "");
-
 	ProgramOutcome control = Shell("dpkg-deb --ctrl-tarfile "
-		+ ShellQuoted(package.deb) + " | tar -t");
+		+ ShellQuoted(fDeb) + " | tar -t");
 	ASSERT_TRUE(control.ExitedWith(0)) << control.Describe();
 	EXPECT_EQ(control.output, "./\n./control\n./md5sums\n");
 
 	if (Shell("command -v lintian").ExitCode() != 0)
 		GTEST_SKIP() << "lintian is not installed";
 	ProgramOutcome lintian = Shell("lintian --allow-root --fail-on"
-		" error,warning " + ShellQuoted(package.deb));
+		" error,warning " + ShellQuoted(fDeb));
 	EXPECT_TRUE(lintian.ExitedWith(0)) << lintian.Describe();
 	EXPECT_EQ(lintian.output, "");
 }
@@ -308,17 +287,11 @@ private:
 
 // The package goes into a root of its own and out again: purged, it
 // leaves no file, no folder it made, and nothing in dpkg's database.
-TEST(HostPackage, PurgedFromARootItLeavesNothing)
+TEST_F(HostPackage, PurgedFromARootItLeavesNothing)
 {
-	TemporaryDirectory scratch;
-	Package package = MakePackage(scratch);
-	if (!package.skip.empty())
-		GTEST_SKIP() << package.skip;
-	ASSERT_EQ(package.failure, "");
-
-	ScratchDpkgRoot root(scratch);
+	ScratchDpkgRoot root(fScratch);
 	std::string before = root.Files();
-	ProgramOutcome installed = root.Dpkg("-i " + ShellQuoted(package.deb));
+	ProgramOutcome installed = root.Dpkg("-i " + ShellQuoted(fDeb));
 	ASSERT_TRUE(installed.ExitedWith(0)) << installed.Describe();
 	CheckTree(root.Path() + "/usr");
 	ProgramOutcome listed = root.Dpkg("-l kaviron");
@@ -333,7 +306,7 @@ TEST(HostPackage, PurgedFromARootItLeavesNothing)
 
 // The copyright file in Debian's machine-readable form: Kaviron's terms,
 // and those of libmng, which three of the files carry.
-TEST(HostPackage, TheCopyrightFileNamesWhatIsLinkedIn)
+TEST(PackageCopyright, NamesWhatIsLinkedIn)
 {
 	std::string copyright;
 	ASSERT_TRUE(ReadWholeFile(std::string(KAVIRON_SOURCE_DIR)
