@@ -1021,6 +1021,22 @@ TEST(HostInput, IsNeverReplaced)
 }
 
 
+// Runs the host on a terminal of its own to its end, expecting exitCode;
+// what it showed there in screen.
+void RunOnTerminal(const std::vector<std::string>& arguments,
+	const Environment& environment, int exitCode, std::string* screen)
+{
+	TerminalProgram program;
+	ASSERT_TRUE(program.Start(Translate(), arguments, environment));
+	program.ReadToEnd(std::chrono::seconds(20));
+	bool killed;
+	int status = program.Wait(std::chrono::seconds(5), &killed);
+	*screen = program.Screen();
+	ASSERT_FALSE(killed) << *screen;
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == exitCode)
+		<< *screen;
+}
+
 TEST(HostTerminal, BatchShowsProgressAndEndsWithTheSummary)
 {
 	TemporaryDirectory files;
@@ -1036,16 +1052,9 @@ TEST(HostTerminal, BatchShowsProgressAndEndsWithTheSummary)
 	WriteFile(gif, TinyGIF());
 	arguments.insert(arguments.begin() + 6, gif);
 
-	TerminalProgram program;
-	ASSERT_TRUE(program.Start(Translate(), arguments, optionOff.Variables()));
-	program.ReadToEnd(std::chrono::seconds(20));
-	bool killed;
-	int status = program.Wait(std::chrono::seconds(5), &killed);
-	ASSERT_FALSE(killed) << program.Screen();
-	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
-		<< program.Screen();
-
-	const std::string& screen = program.Screen();
+	std::string screen;
+	ASSERT_NO_FATAL_FAILURE(RunOnTerminal(arguments, optionOff.Variables(),
+		1, &screen));
 	size_t progress = screen.find("translate: 4 of 5 done");
 	EXPECT_NE(screen.find("translate: 1 of 5 done"), std::string::npos)
 		<< screen;
@@ -1067,12 +1076,9 @@ TEST(HostTerminal, BatchShowsProgressAndEndsWithTheSummary)
 		"p0.png p1.png p2.png p3.png");
 
 	// Not a batch: no progress line.
-	TerminalProgram single;
-	ASSERT_TRUE(single.Start(Translate(), { files.Child("p0.mng"),
-		files.Child("single.png") }, optionOff.Variables()));
-	single.ReadToEnd(std::chrono::seconds(20));
-	single.Wait(std::chrono::seconds(5), &killed);
-	EXPECT_EQ(single.Screen(), "translate: wrote " + files.Child("single.png")
+	ASSERT_NO_FATAL_FAILURE(RunOnTerminal({ files.Child("p0.mng"),
+		files.Child("single.png") }, optionOff.Variables(), 0, &screen));
+	EXPECT_EQ(screen, "translate: wrote " + files.Child("single.png")
 		+ " (4 x 4)\r\n");
 }
 
@@ -1122,16 +1128,9 @@ TEST(HostTerminal, TheAddOnsPrintsNeverShareTheProgressLine)
 		arguments.push_back(input);
 	}
 
-	TerminalProgram program;
-	ASSERT_TRUE(program.Start(Translate(), arguments, optionOff.Variables()));
-	program.ReadToEnd(std::chrono::seconds(20));
-	bool killed;
-	int status = program.Wait(std::chrono::seconds(5), &killed);
-	ASSERT_FALSE(killed) << program.Screen();
-	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-		<< program.Screen();
-
-	const std::string& screen = program.Screen();
+	std::string screen;
+	ASSERT_NO_FATAL_FAILURE(RunOnTerminal(arguments, optionOff.Variables(),
+		0, &screen));
 	EXPECT_NE(screen.find("translate: 1 of 12 done"), std::string::npos)
 		<< screen;
 	std::vector<std::string> lines = VisibleLines(screen);
