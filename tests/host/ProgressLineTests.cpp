@@ -11,8 +11,10 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -39,13 +41,36 @@ TEST(ProgressLine, PrintsOthersLinesWholeAboveItself)
 	});
 	ASSERT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
 	EXPECT_EQ(outcome.output, "after, on standard output\n");
+	// Split at each clearing of the progress line: what stood before it on
+	// its line is a progress text alone, never joined to a printed line.
+	// How many times it is drawn again depends on how the watching thread
+	// meets the prints.
+	const std::string& errors = outcome.errors;
+	const std::string kClear = "\r\033[K";
+	std::string lines;
+	std::vector<std::string> shown;
+	size_t start = 0;
+	for (size_t clear; (clear = errors.find(kClear, start))
+			!= std::string::npos; start = clear + kClear.size()) {
+		std::string piece = errors.substr(start, clear - start);
+		size_t end = piece.rfind('\n');
+		end = end == std::string::npos ? 0 : end + 1;
+		lines += piece.substr(0, end);
+		shown.push_back(piece.substr(end));
+	}
+	lines += errors.substr(start);
 	// What was printed before Show came before its line; the line left
 	// unended waited for its end, which it got when the show was over.
-	EXPECT_EQ(outcome.errors, "1 of 3"
-		"\r\033[Kto standard output\nto standard error\nmine\n2 of 3"
-		"\r\033[Kunended\n2 of 3"
-		"\r\033[K"
-		"after\n");
+	EXPECT_EQ(lines, "to standard output\nto standard error\nmine\n"
+		"unended\nafter\n") << errors;
+	ASSERT_GE(shown.size(), 3u) << errors;
+	size_t second = std::find(shown.begin(), shown.end(), "2 of 3")
+		- shown.begin();
+	EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + second),
+		std::vector<std::string>(std::max<size_t>(second, 1), "1 of 3"))
+		<< errors;
+	EXPECT_EQ(std::vector<std::string>(shown.begin() + second, shown.end()),
+		std::vector<std::string>(2, "2 of 3")) << errors;
 }
 
 // Lines from several threads at once each arrive whole, and nothing is
