@@ -25,15 +25,15 @@ build: configure
 # What `make run` and `make install` need, and nothing more: the kits,
 # libmng, the add-on, the direct launch, the host, the thumbnailer, the
 # sample and the manual pages and the changelog.
-PROGRAMS := Kaviron KavironApp translate kaviron-thumbnailer sample docs
+PROGRAMS := Kaviron KavironApp kaviron kaviron-thumbnailer sample docs
 
 programs: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 
 run: programs
-	@$(BUILD)/translate --info
+	@$(BUILD)/kaviron --info
 	@echo
-	@$(BUILD)/translate $(BUILD)/sample.mng $(BUILD)/sample.png
+	@$(BUILD)/kaviron $(BUILD)/sample.mng $(BUILD)/sample.png
 	@echo "The sample animation $(BUILD)/sample.mng is now a picture: $(BUILD)/sample.png"
 
 test: build

@@ -25,7 +25,7 @@ source "$root/bench/compare-lib.sh"
 [ -x /usr/bin/time ] || install_missing time
 command -v gdk-pixbuf-thumbnailer > /dev/null \
   || install_missing libgdk-pixbuf2.0-bin
-for program in translate kaviron-thumbnailer; do
+for program in kaviron kaviron-thumbnailer; do
   [ -x "$build/$program" ] || { echo "thumbnail-figures: no $build/$program (make build)" >&2; exit 1; }
 done
 [ -d "$corpus" ] || { echo "thumbnail-figures: no corpus at $corpus" >&2; exit 1; }
@@ -45,7 +45,7 @@ count=0
 while IFS= read -r -d '' file; do
   name=${file#"$corpus"/}
   picture=$work/pictures/$count.png
-  "$build/translate" -q "$file" "$picture" 2>/dev/null || continue
+  "$build/kaviron" -q "$file" "$picture" 2>/dev/null || continue
   count=$((count + 1))
   for size in 256 1024; do
     : > "$work/kaviron" ; : > "$work/pixbuf"

@@ -1,7 +1,7 @@
 # Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 
 # What `make install` and the Debian package put in place, under PREFIX:
-#   bin/translate, bin/Kaviron          the host and the direct launch
+#   bin/kaviron, bin/Kaviron            the host and the direct launch
 #   bin/kaviron-thumbnailer             the desktop's thumbnailer, and its
 #   share/thumbnailers/kaviron.thumbnailer  entry
 #   share/mime/packages/kaviron.xml     the MIME entry, JNG by its signature
@@ -13,12 +13,12 @@
 # works wherever it is put and never reaches back into the build tree.
 set(KAVIRON_PRIVATE_LIBDIR lib/kaviron)
 
-set_target_properties(translate KavironApp kaviron-thumbnailer PROPERTIES
+set_target_properties(kaviron KavironApp kaviron-thumbnailer PROPERTIES
   INSTALL_RPATH "$ORIGIN/../${KAVIRON_PRIVATE_LIBDIR}")
 set_target_properties(Kaviron PROPERTIES INSTALL_RPATH "$ORIGIN/..")
 set_target_properties(be PROPERTIES INSTALL_RPATH "")
 
-install(TARGETS translate KavironApp kaviron-thumbnailer
+install(TARGETS kaviron KavironApp kaviron-thumbnailer
   RUNTIME DESTINATION bin)
 install(FILES desktop/thumbnailer/kaviron.thumbnailer
   DESTINATION share/thumbnailers)
@@ -32,7 +32,7 @@ install(TARGETS Kaviron LIBRARY DESTINATION
 # The pages go in compressed, as man-db and Debian expect them; -n keeps
 # the build reproducible (no name or time stamp in the gzip header).
 set(KAVIRON_MAN_PAGES)
-foreach(page translate.1 Kaviron.1 kaviron-thumbnailer.1)
+foreach(page kaviron.1 Kaviron.1 kaviron-thumbnailer.1)
   set(compressed "${CMAKE_BINARY_DIR}/man/${page}.gz")
   add_custom_command(OUTPUT "${compressed}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/man"
@@ -52,7 +52,7 @@ install(FILES ${KAVIRON_MAN_PAGES} DESTINATION share/man/man1)
 install(FILES "${KAVIRON_CHANGELOG}" DESTINATION share/doc/kaviron)
 install(FILES packaging/lintian-overrides DESTINATION share/lintian/overrides
   RENAME kaviron)
-install(FILES completion/translate
+install(FILES completion/kaviron
   DESTINATION share/bash-completion/completions)
 install(FILES packaging/copyright DESTINATION share/doc/kaviron)
 
@@ -73,7 +73,7 @@ animations and JNG images, and, when the user turns the option on, plain
 PNG images, decoded by libmng.
 
 The package holds the add-on, a small stand-in for the Be kits, the
-program translate, which loads translator add-ons as the kit does to
+program kaviron, which loads translator add-ons as the kit does to
 identify and convert files and to show the add-on's settings panel, and
 the add-on's direct launch, Kaviron.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)

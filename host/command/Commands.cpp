@@ -46,7 +46,7 @@ bool MakeDirectory(const std::string& path)
 	status_t status = create_directory(path.c_str(), 0777);
 	if (status == B_OK)
 		return true;
-	fprintf(stderr, "translate: %s: cannot make the directory: %s\n",
+	fprintf(stderr, "kaviron: %s: cannot make the directory: %s\n",
 		path.c_str(), StatusText(status).c_str());
 	return false;
 }
@@ -97,7 +97,7 @@ int RunSingle(const RunContext& run, const Roster& roster,
 	if (options.verbosity == kVerbose)
 		fprintf(stderr, "%s\n", detail.c_str());
 	if (output != "-" && options.verbosity != kQuiet)
-		fprintf(stderr, "translate: wrote %s\n", done.c_str());
+		fprintf(stderr, "kaviron: wrote %s\n", done.c_str());
 	return 0;
 }
 
@@ -114,7 +114,7 @@ int RunFrames(const RunContext& run, const Options& options)
 	for (const std::string& input : options.files) {
 		std::string name = FramesName(input);
 		if (!names.insert(name).second) {
-			fprintf(stderr, "translate: %s: skipped: another input's frames"
+			fprintf(stderr, "kaviron: %s: skipped: another input's frames"
 				" are already named %s\n", input.c_str(), name.c_str());
 			result = 1;
 			continue;
@@ -123,7 +123,7 @@ int RunFrames(const RunContext& run, const Options& options)
 		std::string error = ExportFrames(run, input, options.framesDirectory,
 			settings, &done);
 		if (!done.empty() && options.verbosity != kQuiet)
-			fprintf(stderr, "translate: %s: wrote %s\n", input.c_str(),
+			fprintf(stderr, "kaviron: %s: wrote %s\n", input.c_str(),
 				done.c_str());
 		if (!error.empty()) {
 			fprintf(stderr, "%s\n", error.c_str());
@@ -140,7 +140,7 @@ bool LoadRoster(const Options& options, uint32 needs, Roster* roster)
 	if (!options.addOn.empty()) {
 		std::string error;
 		if (!roster->LoadOne(options.addOn, needs, &error)) {
-			fprintf(stderr, "translate: %s\n", error.c_str());
+			fprintf(stderr, "kaviron: %s\n", error.c_str());
 			return false;
 		}
 		return true;
@@ -150,7 +150,7 @@ bool LoadRoster(const Options& options, uint32 needs, Roster* roster)
 	if (options.verbosity == kVerbose || (empty
 			&& options.command != kCommandList)) {
 		for (const Roster::Skipped& skipped : roster->SkippedFiles()) {
-			fprintf(stderr, "translate: skipped %s: %s\n",
+			fprintf(stderr, "kaviron: skipped %s: %s\n",
 				skipped.path.c_str(), skipped.reason.c_str());
 		}
 	}
@@ -158,7 +158,7 @@ bool LoadRoster(const Options& options, uint32 needs, Roster* roster)
 		std::string folders;
 		for (const std::string& folder : roster->Folders())
 			folders += (folders.empty() ? "" : ", ") + folder;
-		fprintf(stderr, "translate: no translator add-on found in %s\n",
+		fprintf(stderr, "kaviron: no translator add-on found in %s\n",
 			folders.c_str());
 		// --list still says what it skipped.
 		return options.command == kCommandList;

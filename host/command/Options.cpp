@@ -450,7 +450,7 @@ bool ParseOptions(int argc, char* const* argv, Options* options,
 	}
 	*options = reading.options;
 	if (!why.empty())
-		*error = "translate: " + why;
+		*error = "kaviron: " + why;
 	return why.empty();
 }
 

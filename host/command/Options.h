@@ -3,7 +3,7 @@
 #ifndef OPTIONS_H
 #define OPTIONS_H
 
-// translate's command line: what it asks for, read the way GNU programs
+// kaviron's command line: what it asks for, read the way GNU programs
 // read theirs (--name=value or --name value, -oDIR, -j4, clustered short
 // options, unambiguous abbreviations of long names, -- ends the options).
 
@@ -48,7 +48,7 @@ struct Options {
 };
 
 // Reads argv[1...] into options. False when the command line is wrong,
-// with error set to one line saying why ("translate: ..."); the caller
+// with error set to one line saying why ("kaviron: ..."); the caller
 // adds where to find help and exits with status 2.
 bool ParseOptions(int argc, char* const* argv, Options* options,
 	std::string* error);

@@ -78,7 +78,7 @@ public:
 		}
 		std::string progress;
 		if (fFinished < fTotal) {
-			progress = "translate: " + std::to_string(fFinished) + " of "
+			progress = "kaviron: " + std::to_string(fFinished) + " of "
 				+ std::to_string(fTotal) + " done";
 		}
 		fProgress->Show(lines, progress);
@@ -92,7 +92,7 @@ public:
 		if (!summary)
 			return;
 		int failed = (int)fTotal - converted;
-		fprintf(stderr, "translate: converted %d of %zu file%s", converted,
+		fprintf(stderr, "kaviron: converted %d of %zu file%s", converted,
 			fTotal, fTotal == 1 ? "" : "s");
 		if (failed > 0)
 			fprintf(stderr, "; %d failed", failed);
@@ -128,7 +128,7 @@ std::vector<Conversion> PlanBatch(const std::string& directory,
 		Conversion conversion = { input,
 			directory + "/" + FramesName(input) + extension, format, png };
 		if (ReplacesAnotherInput(conversion, nodes)) {
-			fprintf(stderr, "translate: %s: skipped: its output %s is another"
+			fprintf(stderr, "kaviron: %s: skipped: its output %s is another"
 				" input, never replaced\n", input.c_str(),
 				conversion.output.c_str());
 			(*refused)++;
@@ -136,7 +136,7 @@ std::vector<Conversion> PlanBatch(const std::string& directory,
 		}
 		auto earlier = writers.emplace(conversion.output, input);
 		if (!earlier.second) {
-			fprintf(stderr, "translate: %s: skipped: %s would also be"
+			fprintf(stderr, "kaviron: %s: skipped: %s would also be"
 				" written from %s\n", input.c_str(),
 				conversion.output.c_str(), earlier.first->second.c_str());
 			(*refused)++;
@@ -169,7 +169,7 @@ int ConvertBatch(const RunContext& run, const Translators& translators,
 			if (line.empty()) {
 				converted++;
 				if (report == kBatchEveryFile)
-					line = detail + "\ntranslate: wrote " + done;
+					line = detail + "\nkaviron: wrote " + done;
 			}
 			progress.Finished(line);
 		}

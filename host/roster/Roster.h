@@ -3,7 +3,7 @@
 #ifndef ROSTER_H
 #define ROSTER_H
 
-// The add-ons translate uses, found and chosen between as the kit's
+// The add-ons kaviron uses, found and chosen between as the kit's
 // roster does: every add-on of the search path is loaded, each is asked to
 // identify an input, and the best answer wins.
 

@@ -119,7 +119,7 @@ bool ReadPNG(const std::string& path, RGBAImage* image)
 	uint32 size, const TemporaryDirectory& scratch, RGBAImage* reference)
 {
 	std::string full = scratch.Child("reference.png");
-	ProgramOutcome converted = RunProgram(BuildPath("translate"),
+	ProgramOutcome converted = RunProgram(BuildPath("kaviron"),
 		{ input, full });
 	if (!converted.ExitedWith(0))
 		return ::testing::AssertionFailure() << converted.Describe();

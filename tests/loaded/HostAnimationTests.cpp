@@ -1,5 +1,5 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
-// Every frame of an animation through build/translate run as a program:
+// Every frame of an animation through build/kaviron run as a program:
 // --frames and the animated PNG of the same stream agree frame for frame,
 // the animated PNG read back by Pillow (a reader of its own, through
 // Debian's /usr/bin/python3) and the frames' PNGs by libpng; the last frame
@@ -382,7 +382,7 @@ TEST(HostAnimation, AFileFailingPartWayKeepsItsFrames)
 			errors.push_back(line);
 	}
 	ASSERT_EQ(errors.size(), 1u) << frames.errors;
-	EXPECT_EQ(errors[0].rfind("translate: " + input + ": the decoder failed",
+	EXPECT_EQ(errors[0].rfind("kaviron: " + input + ": the decoder failed",
 		0), 0u) << errors[0];
 
 	FramesTable kept = ReadTable(directory.Child("frames/cut.frames.tsv"));
@@ -537,7 +537,7 @@ TEST(HostAnimation, AnimatedPNGOutputsTakeEveryWayAPictureDoes)
 	ProgramOutcome named = RunProgram(Translate(),
 		{ input, directory.Child("named.apng") });
 	ASSERT_TRUE(named.ExitedWith(0)) << named.errors;
-	EXPECT_EQ(named.errors, "translate: wrote " + directory.Child("named.apng")
+	EXPECT_EQ(named.errors, "kaviron: wrote " + directory.Child("named.apng")
 		+ " (8 x 6, 4 frames, plays endless)\n");
 	Bytes wanted = ReadFileBytes(directory.Child("named.apng"));
 	ASSERT_FALSE(wanted.empty());
@@ -571,7 +571,7 @@ TEST(HostAnimation, AnimatedPNGOutputsTakeEveryWayAPictureDoes)
 	ProgramOutcome same = RunProgram(Translate(),
 		{ "--format=apng", input, input });
 	EXPECT_TRUE(same.ExitedWith(1));
-	EXPECT_EQ(same.errors, "translate: " + input + ": is the input file; it is"
+	EXPECT_EQ(same.errors, "kaviron: " + input + ": is the input file; it is"
 		" never replaced\n");
 	EXPECT_TRUE(ReadFileBytes(input) == stream);
 	std::string text = directory.Child("text.mng");
@@ -579,7 +579,7 @@ TEST(HostAnimation, AnimatedPNGOutputsTakeEveryWayAPictureDoes)
 	ProgramOutcome refused = RunProgram(Translate(),
 		{ text, directory.Child("text.apng") });
 	EXPECT_TRUE(refused.ExitedWith(1));
-	EXPECT_EQ(refused.errors.find("translate: " + text + ": the playback"
+	EXPECT_EQ(refused.errors.find("kaviron: " + text + ": the playback"
 		" cannot play it"), 0u) << refused.errors;
 	EXPECT_EQ(DirectoryListing(directory.Path()).find("text.apng"),
 		std::string::npos);
@@ -684,8 +684,8 @@ TEST(HostAnimation, MaxFramesSetsThePlaybacksBound)
 			<< outcome.output;
 	}
 	EXPECT_EQ(RunProgram(Translate(), { "--max-frames", "0", "--identify",
-		input }).errors, "translate: --max-frames takes a number of frames"
-		" from 1 to 10^12, not '0'\nTry 'translate --help'.\n");
+		input }).errors, "kaviron: --max-frames takes a number of frames"
+		" from 1 to 10^12, not '0'\nTry 'kaviron --help'.\n");
 }
 
 // Of the animations whose still is taken after they end, those the

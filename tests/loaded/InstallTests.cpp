@@ -26,17 +26,17 @@ ProgramOutcome Shell(const std::string& command)
 
 // The files an installed tree holds, under its prefix.
 const char* const kInstalledFiles[] = {
-	"bin/translate",
+	"bin/kaviron",
 	"bin/Kaviron",
 	"bin/kaviron-thumbnailer",
 	"lib/kaviron/libbe.so",
 	"lib/kaviron/translators/Kaviron.so",
-	"share/man/man1/translate.1.gz",
+	"share/man/man1/kaviron.1.gz",
 	"share/man/man1/Kaviron.1.gz",
 	"share/man/man1/kaviron-thumbnailer.1.gz",
 	"share/thumbnailers/kaviron.thumbnailer",
 	"share/mime/packages/kaviron.xml",
-	"share/bash-completion/completions/translate",
+	"share/bash-completion/completions/kaviron",
 	"share/doc/kaviron/copyright",
 	"share/doc/kaviron/changelog.gz",
 	"share/lintian/overrides/kaviron",
@@ -47,7 +47,7 @@ const struct {
 	const char* file;
 	const char* runPath;	// "" for none
 } kRunPaths[] = {
-	{ "bin/translate", "$ORIGIN/../lib/kaviron" },
+	{ "bin/kaviron", "$ORIGIN/../lib/kaviron" },
 	{ "bin/Kaviron", "$ORIGIN/../lib/kaviron" },
 	{ "bin/kaviron-thumbnailer", "$ORIGIN/../lib/kaviron" },
 	{ "lib/kaviron/translators/Kaviron.so", "$ORIGIN/.." },
@@ -89,7 +89,7 @@ void CheckTree(const std::string& prefix)
 // libraries it loads are the tree's own.
 void CheckHostRuns(const std::string& prefix, const TemporaryDirectory& scratch)
 {
-	std::string host = prefix + "/bin/translate";
+	std::string host = prefix + "/bin/kaviron";
 	std::string home = scratch.Child("home");
 	Shell("mkdir -p " + ShellQuoted(home));
 	Environment environment = { { "HOME", home.c_str() },
@@ -100,7 +100,7 @@ void CheckHostRuns(const std::string& prefix, const TemporaryDirectory& scratch)
 	ProgramOutcome convert = RunProgram(host, { BuildPath("sample.mng"),
 		picture }, environment);
 	ASSERT_TRUE(convert.ExitedWith(0)) << convert.Describe();
-	EXPECT_EQ(convert.errors, "translate: wrote " + picture + " (160 x 96)\n");
+	EXPECT_EQ(convert.errors, "kaviron: wrote " + picture + " (160 x 96)\n");
 	std::string png;
 	ASSERT_TRUE(ReadWholeFile(picture, &png));
 	EXPECT_EQ(png.compare(1, 3, "PNG"), 0);
@@ -154,7 +154,7 @@ TEST(HostInstall, ACopyOfTheInstalledTreeRunsOnItsOwn)
 	ASSERT_TRUE(Shell("mkdir -p " + ShellQuoted(user) + " && cp "
 		+ ShellQuoted(BuildPath("tests/addons/sound.so")) + " "
 		+ ShellQuoted(user + "/Kaviron.so")).ExitedWith(0));
-	ProgramOutcome list = RunProgram(moved + "/bin/translate", { "--list" },
+	ProgramOutcome list = RunProgram(moved + "/bin/kaviron", { "--list" },
 		{ { "XDG_DATA_HOME", data.c_str() }, { "TRANSLATORS", NULL },
 			{ "XDG_CONFIG_HOME", scratch.Path().c_str() } });
 	ASSERT_TRUE(list.ExitedWith(0)) << list.Describe();
@@ -338,7 +338,7 @@ TEST(PackageCopyright, NamesWhatIsLinkedIn)
 	for (const char* text : { "Copyright: 2004-2026 Trovane",
 			"Copyright: 2000-2007 Gerard Juyn",
 			"2. Altered versions must be plainly marked as such",
-			"usr/bin/translate, usr/bin/Kaviron and\n"
+			"usr/bin/kaviron, usr/bin/Kaviron and\n"
 			" usr/lib/kaviron/translators/Kaviron.so",
 			"libimagequant is under the GNU General Public License" }) {
 		EXPECT_NE(copyright.find(text), std::string::npos) << text;

@@ -334,7 +334,7 @@ TEST_F(SettingsHome, APipeInPlaceOfTheFileHoldsNothingUp)
 {
 	ASSERT_EQ(mkfifo(fSettings.c_str(), 0600), 0);
 	// Every load of the add-on reads the settings, the host's too.
-	ProgramOutcome version = RunWithHome(BuildPath("translate"),
+	ProgramOutcome version = RunWithHome(BuildPath("kaviron"),
 		{ "--version" }, fHome.Path());
 	EXPECT_TRUE(version.ExitedWith(0)) << version.Describe();
 	EXPECT_EQ(version.errors, "");
@@ -385,7 +385,7 @@ TEST_F(SettingsHome, PNGIsTranslatedOnlyWhenTheFileSaysSo)
 	std::string input = files.Child("tiny.png");
 	std::string bits = files.Child("tiny.bits");
 	ASSERT_TRUE(WriteFileBytes(input, TinyPNG()));
-	std::string translate = BuildPath("translate");
+	std::string translate = BuildPath("kaviron");
 
 	// No file: the option is off and the stream is refused.
 	ProgramOutcome refused = RunWithHome(translate, { "--identify", input },
@@ -453,7 +453,7 @@ TEST(HostSettingsFolder, OnlyThePanelMakesIt)
 		run.environment = { { "HOME", home.c_str() },
 			{ "XDG_CONFIG_HOME", NULL } };
 		run.input = entry.keys;
-		ProgramOutcome outcome = RunProgram(BuildPath("translate"), run);
+		ProgramOutcome outcome = RunProgram(BuildPath("kaviron"), run);
 		EXPECT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
 		struct stat info;
 		EXPECT_EQ(stat(home.c_str(), &info) == 0, entry.made);
