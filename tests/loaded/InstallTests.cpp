@@ -304,6 +304,51 @@ TEST_F(HostPackage, PurgedFromARootItLeavesNothing)
 	EXPECT_EQ(root.Known(), "");
 }
 
+// Beside Debian's own translate package (a word translator, whose
+// /usr/bin/translate and translate.1.gz were once the host's names): both
+// go into a root together, share no file, and are purged without a trace.
+// The other package comes from the archive, so without the network the
+// test is skipped.
+TEST_F(HostPackage, InstallsBesideDebiansTranslate)
+{
+	std::string downloads = fScratch.Child("downloads");
+	ProgramOutcome fetched = Shell("mkdir -p " + ShellQuoted(downloads)
+		+ " && cd " + ShellQuoted(downloads)
+		+ " && apt-get download -q translate && ls translate_*.deb");
+	if (!fetched.ExitedWith(0)) {
+		GTEST_SKIP() << "Debian's translate package could not be fetched: "
+			<< fetched.errors;
+	}
+	std::string theirs = downloads + "/" + Lines(fetched.output).back();
+
+	ScratchDpkgRoot root(fScratch);
+	std::string before = root.Files();
+	ProgramOutcome installed = root.Dpkg("-i " + ShellQuoted(fDeb) + " "
+		+ ShellQuoted(theirs));
+	ASSERT_TRUE(installed.ExitedWith(0)) << installed.Describe();
+	for (const char* package : { "kaviron", "translate" }) {
+		ProgramOutcome listed = root.Dpkg(std::string("-l ") + package);
+		EXPECT_NE(listed.output.find(std::string("\nii  ") + package + " "),
+			std::string::npos) << listed.Describe();
+	}
+	// Each owns its own files: only folders are named by both.
+	ProgramOutcome shared = Shell("cd " + ShellQuoted(root.Path())
+		+ " && comm -12 var/lib/dpkg/info/kaviron.list"
+		" var/lib/dpkg/info/translate.list | while read -r path; do"
+		" [ -d \".$path\" ] || echo \"$path\"; done");
+	EXPECT_EQ(shared.output, "") << shared.Describe();
+	EXPECT_EQ(root.Dpkg("-S /usr/bin/translate").output,
+		"translate: /usr/bin/translate\n");
+	EXPECT_EQ(root.Dpkg("-S /usr/bin/kaviron").output,
+		"kaviron: /usr/bin/kaviron\n");
+	CheckHostRuns(root.Path() + "/usr", fScratch);
+
+	ProgramOutcome purged = root.Dpkg("--purge kaviron translate");
+	ASSERT_TRUE(purged.ExitedWith(0)) << purged.Describe();
+	EXPECT_EQ(root.Files(), before);
+	EXPECT_EQ(root.Known(), "");
+}
+
 // The copyright file in Debian's machine-readable form: Kaviron's terms,
 // and those of libmng, which three of the files carry.
 TEST(PackageCopyright, NamesWhatIsLinkedIn)
