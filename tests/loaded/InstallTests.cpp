@@ -304,20 +304,21 @@ TEST_F(HostPackage, PurgedFromARootItLeavesNothing)
 	EXPECT_EQ(root.Known(), "");
 }
 
-// Beside Debian's own translate package (a word translator, whose
-// /usr/bin/translate and translate.1.gz were once the host's names): both
-// go into a root together, share no file, and are purged without a trace.
-// The other package comes from the archive, so without the network the
-// test is skipped.
+// Beside Debian's own translate package (a word translator, whose program
+// and manual page have the name the host once had): both go into a root
+// together, share no file, and are purged without a trace. The other
+// package comes from the archive, so without the network the test is
+// skipped. Its name is kept in one place, apart from the host's.
 TEST_F(HostPackage, InstallsBesideDebiansTranslate)
 {
+	const std::string theirName = "translate";
 	std::string downloads = fScratch.Child("downloads");
 	ProgramOutcome fetched = Shell("mkdir -p " + ShellQuoted(downloads)
-		+ " && cd " + ShellQuoted(downloads)
-		+ " && apt-get download -q translate && ls translate_*.deb");
+		+ " && cd " + ShellQuoted(downloads) + " && apt-get download -q "
+		+ theirName + " && ls " + theirName + "_*.deb");
 	if (!fetched.ExitedWith(0)) {
-		GTEST_SKIP() << "Debian's translate package could not be fetched: "
-			<< fetched.errors;
+		GTEST_SKIP() << "Debian's " << theirName << " package could not be"
+			" fetched: " << fetched.errors;
 	}
 	std::string theirs = downloads + "/" + Lines(fetched.output).back();
 
@@ -326,24 +327,23 @@ TEST_F(HostPackage, InstallsBesideDebiansTranslate)
 	ProgramOutcome installed = root.Dpkg("-i " + ShellQuoted(fDeb) + " "
 		+ ShellQuoted(theirs));
 	ASSERT_TRUE(installed.ExitedWith(0)) << installed.Describe();
-	for (const char* package : { "kaviron", "translate" }) {
-		ProgramOutcome listed = root.Dpkg(std::string("-l ") + package);
-		EXPECT_NE(listed.output.find(std::string("\nii  ") + package + " "),
+	for (const std::string& package : { std::string("kaviron"), theirName }) {
+		ProgramOutcome listed = root.Dpkg("-l " + package);
+		EXPECT_NE(listed.output.find("\nii  " + package + " "),
 			std::string::npos) << listed.Describe();
+		// Each has the program of its name.
+		EXPECT_EQ(root.Dpkg("-S /usr/bin/" + package).output,
+			package + ": /usr/bin/" + package + "\n");
 	}
 	// Each owns its own files: only folders are named by both.
 	ProgramOutcome shared = Shell("cd " + ShellQuoted(root.Path())
-		+ " && comm -12 var/lib/dpkg/info/kaviron.list"
-		" var/lib/dpkg/info/translate.list | while read -r path; do"
-		" [ -d \".$path\" ] || echo \"$path\"; done");
+		+ "/var/lib/dpkg/info && grep -Fx -f kaviron.list " + theirName
+		+ ".list | while read -r path; do [ -d " + ShellQuoted(root.Path())
+		+ "\"$path\" ] || echo \"$path\"; done");
 	EXPECT_EQ(shared.output, "") << shared.Describe();
-	EXPECT_EQ(root.Dpkg("-S /usr/bin/translate").output,
-		"translate: /usr/bin/translate\n");
-	EXPECT_EQ(root.Dpkg("-S /usr/bin/kaviron").output,
-		"kaviron: /usr/bin/kaviron\n");
 	CheckHostRuns(root.Path() + "/usr", fScratch);
 
-	ProgramOutcome purged = root.Dpkg("--purge kaviron translate");
+	ProgramOutcome purged = root.Dpkg("--purge kaviron " + theirName);
 	ASSERT_TRUE(purged.ExitedWith(0)) << purged.Describe();
 	EXPECT_EQ(root.Files(), before);
 	EXPECT_EQ(root.Known(), "");
