@@ -2,6 +2,10 @@
 
 # What `make install` and the Debian package put in place, under PREFIX:
 #   bin/kaviron, bin/Kaviron            the host and the direct launch
+#   libexec/kaviron-worker              the decode worker kaviron starts
+#                                       (off PATH; the folder above it is
+#                                       kaviron's prefix too, so both find
+#                                       the same add-ons)
 #   bin/kaviron-thumbnailer             the desktop's thumbnailer, and its
 #   share/thumbnailers/kaviron.thumbnailer  entry
 #   share/mime/packages/kaviron.xml     the MIME entry, JNG by its signature
@@ -15,6 +19,8 @@ set(KAVIRON_PRIVATE_LIBDIR lib/kaviron)
 
 set_target_properties(kaviron KavironApp kaviron-thumbnailer PROPERTIES
   INSTALL_RPATH "$ORIGIN/../${KAVIRON_PRIVATE_LIBDIR}")
+set_target_properties(kaviron_worker PROPERTIES
+  INSTALL_RPATH "$ORIGIN/../${KAVIRON_PRIVATE_LIBDIR}")
 set_target_properties(Kaviron PROPERTIES INSTALL_RPATH "$ORIGIN/..")
 set_target_properties(be PROPERTIES INSTALL_RPATH "")
 
@@ -26,6 +32,7 @@ install(FILES desktop/thumbnailer/kaviron.thumbnailer
 # when the package puts it there; `make install` leaves that to
 # update-mime-database.
 install(FILES desktop/mime/kaviron.xml DESTINATION share/mime/packages)
+install(TARGETS kaviron_worker RUNTIME DESTINATION libexec)
 install(TARGETS be LIBRARY DESTINATION ${KAVIRON_PRIVATE_LIBDIR})
 install(TARGETS Kaviron LIBRARY DESTINATION
   ${KAVIRON_PRIVATE_LIBDIR}/translators)

@@ -14,6 +14,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+class RunWorkers;
 class TakenInputs;
 
 struct RunContext {
@@ -27,6 +28,10 @@ struct RunContext {
 	PngHint* pngHint = NULL;
 	// The bounds of every playback of the run (--max-frames).
 	PlaybackOptions playback;
+	// The workers every input is decoded in, one for each input
+	// (conversion/InputDecoder.h); NULL decodes in this process
+	// (--no-confine).
+	RunWorkers* workers = NULL;
 };
 
 #endif

@@ -19,6 +19,8 @@ packages=(
   libgif-dev                    # animated GIF: giflib writes them, and reads
                                 # them back in the tests
   libimagequant-dev             # GIF frames of more than 256 colours reduced
+  libseccomp-dev                # the decode worker's system-call allow-list
+  strace                        # a test watches the worker's system calls
   webp                          # the tests read WebP back with webpmux, dwebp
   libgtest-dev                  # the tests
   libbenchmark-dev              # the benchmarks

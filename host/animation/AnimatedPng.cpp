@@ -5,6 +5,7 @@
 #include "PlaybackReport.h"
 
 #include "Reports.h"
+#include "conversion/InputDecoder.h"
 #include "io/Input.h"
 #include "io/OutputFile.h"
 #include "io/PictureOutput.h"
@@ -31,7 +32,7 @@ AnimationFrame FrameOf(const Frame& frame)
 }	// namespace
 
 
-bool WriteApng(BPositionIO* source, BDataIO* destination,
+bool WriteApng(InputDecoder* source, BDataIO* destination,
 	const PngSettings& settings, const PlaybackOptions& bounds,
 	ApngOutcome* outcome)
 {
@@ -39,9 +40,8 @@ bool WriteApng(BPositionIO* source, BDataIO* destination,
 
 	// The first pass looks at the first frame whole and at what each
 	// later one changes: together, every pixel any frame shows.
-	off_t start = source->Position();
 	PngFormSurvey survey;
-	outcome->playback = Play(source, [&](const Frame& frame) {
+	outcome->playback = source->Play([&](const Frame& frame) {
 		AnimationFrame played = FrameOf(frame);
 		survey.Add(PartOf(played.canvas, played.changed), threads);
 		return true;
@@ -53,10 +53,6 @@ bool WriteApng(BPositionIO* source, BDataIO* destination,
 		return false;
 	}
 
-	if (source->Seek(start, SEEK_SET) != start) {
-		outcome->error = "cannot read it a second time";
-		return false;
-	}
 	ApngWriter writer(destination, settings);
 	if (!writer.Begin((int32)first.width, (int32)first.height, survey.Form(),
 			first.frames, first.plays)) {
@@ -65,10 +61,14 @@ bool WriteApng(BPositionIO* source, BDataIO* destination,
 		return false;
 	}
 	bool tooMany = false;
-	PlaybackResult second = Play(source, [&](const Frame& frame) {
+	PlaybackResult second = source->Play([&](const Frame& frame) {
 		tooMany = frame.index >= first.frames;
 		return !tooMany && writer.Add(FrameOf(frame));
 	}, bounds);
+	if (!source->Failure().empty()) {
+		outcome->error = source->Failure();
+		return false;
+	}
 	if (tooMany) {
 		outcome->error = "cannot encode the frames: the second playback gave"
 			" more frames than the first";
@@ -105,10 +105,13 @@ std::string ConvertAnimation(const RunContext& run, const std::string& input,
 	}
 
 	ApngOutcome outcome;
-	if (!WriteApng(reader.Stream(), destination, settings, run.playback,
+	InputDecoder decoder(run, &reader);
+	if (!WriteApng(&decoder, destination, settings, run.playback,
 			&outcome)) {
 		if (outcome.writeStatus != B_OK)
 			return WriteFailure(output, outcome.writeStatus);
+		if (!decoder.Failure().empty())
+			return ReportLine(input, decoder.Failure());
 		if (outcome.playback.end == kPlaybackRefused)
 			return ReportLine(input,
 				"the playback cannot play it: " + outcome.error);

@@ -25,13 +25,15 @@ struct ApngOutcome {
 	status_t writeStatus = B_OK;
 };
 
-// Plays source twice from its start: once to choose the one colour type
+class InputDecoder;
+
+// Plays the input twice from its start: once to choose the one colour type
 // and depth that every frame fits, then to write the frames, each with
 // its duration and the play count as the playback found them. A playback
 // that ends at a fault or a ceiling still gives a file of the frames
 // played. False, with outcome.error, when the playback refuses the
-// stream, or zlib or the destination fails.
-bool WriteApng(BPositionIO* source, BDataIO* destination,
+// stream, its worker fails, or zlib or the destination fails.
+bool WriteApng(InputDecoder* source, BDataIO* destination,
 	const PngSettings& settings, const PlaybackOptions& bounds,
 	ApngOutcome* outcome);
 

@@ -5,6 +5,7 @@
 #include "PlaybackReport.h"
 
 #include "Reports.h"
+#include "conversion/InputDecoder.h"
 #include "io/Input.h"
 #include "io/OutputFile.h"
 #include "png/AnimationFrame.h"
@@ -204,11 +205,14 @@ std::string ExportFrames(const RunContext& run, const std::string& input,
 		return tooLarge;
 
 	FrameFiles files(directory, FramesName(input), settings);
-	PlaybackResult result = Play(reader.Stream(), [&](const Frame& frame) {
+	InputDecoder decoder(run, &reader);
+	PlaybackResult result = decoder.Play([&](const Frame& frame) {
 		return files.Write(frame);
-	}, run.playback);
+	});
 	if (!files.Failure().empty())
 		return files.Failure();
+	if (!decoder.Failure().empty())
+		return ReportLine(input, decoder.Failure());
 	if (result.end == kPlaybackRefused) {
 		return ReportLine(input, "the playback cannot play it"
 			+ (result.error.empty() ? "" : ": " + result.error));

@@ -3,6 +3,7 @@
 #include "PlaybackReport.h"
 
 #include "Reports.h"
+#include "conversion/InputDecoder.h"
 
 std::string CutShort(const PlaybackResult& result)
 {
@@ -42,13 +43,12 @@ std::string Plays(uint32 plays)
 	return plays == kPlayForever ? "endless" : std::to_string(plays);
 }
 
-std::string PlaybackSummary(BPositionIO* source,
-	const PlaybackOptions& bounds)
+std::string PlaybackSummary(InputDecoder* decoder)
 {
-	if (source->Seek(0, SEEK_SET) != 0)
-		return "playback refused: the stream cannot be read again";
-	PlaybackResult result = Play(source, [](const Frame&) { return true; },
-		bounds);
+	PlaybackResult result = decoder->Play([](const Frame&) { return true; },
+		false);
+	if (!decoder->Failure().empty())
+		return "playback failed: " + decoder->Failure();
 	if (result.end == kPlaybackRefused) {
 		return "playback refused"
 			+ (result.error.empty() ? "" : ": " + result.error);

@@ -21,11 +21,12 @@ std::string FrameCount(uint32 frames);
 // The play count: "endless" or the number.
 std::string Plays(uint32 plays);
 
-// What a playback of source, from its start, finds: "size W x H  frames N
-// time T ms  plays endless" (or plays N), followed by "  cut short: WHY"
+class InputDecoder;
+
+// What a playback of the input, from its start, finds: "size W x H  frames
+// N  time T ms  plays endless" (or plays N), followed by "  cut short: WHY"
 // when it did not play the whole animation; "playback refused: WHY" when
-// it played nothing.
-std::string PlaybackSummary(BPositionIO* source,
-	const PlaybackOptions& bounds);
+// it played nothing, "playback failed: WHY" when its worker failed.
+std::string PlaybackSummary(InputDecoder* decoder);
 
 #endif

@@ -6,6 +6,7 @@
 #include "animation/Frames.h"
 #include "conversion/Batch.h"
 #include "conversion/Identification.h"
+#include "conversion/InputDecoder.h"
 #include "io/DataOutput.h"
 #include "io/Input.h"
 #include "io/OutputFile.h"
@@ -14,11 +15,13 @@
 #include "roster/PngOption.h"
 #include "roster/Roster.h"
 
+#include <DecodeWorker.h>
 #include <Directory.h>
 #include <FindDirectory.h>
 
 #include <stdio.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -218,12 +221,40 @@ const RosterCommand kRosterCommands[] = {
 	{ kCommandBatch, TranslatorImage::kNeedsTranslate, true, RunBatch },
 };
 
+// The workers of a run: the add-ons of the search path, or the one of
+// --addon, as kaviron itself loads them; none for --frames, whose
+// playback is kaviron's own.
+WorkerSetup WorkerFor(const Options& options, bool addOns)
+{
+	WorkerSetup setup;
+	setup.program = DefaultWorkerProgram();
+	if (addOns && options.addOn.empty())
+		setup.searchPath = true;
+	else if (addOns)
+		setup.addOns.push_back(options.addOn);
+	return setup;
+}
+
+// Whether a command decodes inputs, and so needs workers.
+bool Decodes(Command command)
+{
+	return command == kCommandIdentify || command == kCommandConvert
+		|| command == kCommandBatch || command == kCommandFrames;
+}
+
 int RunWithRoster(RunContext* run, const RosterCommand& command,
 	const Options& options)
 {
 	// What the add-ons print (with printf) goes to standard error, in
 	// every mode: standard output carries only data.
 	SendNoticesToStandardError(run);
+	if (command.writesFiles)
+		RemovePartialFilesOnInterruption();
+	// Started before the add-ons are loaded here, the workers load theirs
+	// meanwhile.
+	std::unique_ptr<RunWorkers> workers;
+	if (options.confine && Decodes(options.command))
+		workers.reset(new RunWorkers(WorkerFor(options, true)));
 
 	Roster roster;
 	if (!LoadRoster(options, command.needs, &roster)) {
@@ -235,8 +266,10 @@ int RunWithRoster(RunContext* run, const RosterCommand& command,
 	PngHint hint;
 	hint.optionIsOff = [&roster] { return PngReadingIsOff(roster); };
 	run->pngHint = &hint;
-	if (command.writesFiles)
-		RemovePartialFilesOnInterruption();
+	if (workers != NULL) {
+		workers->Expect(&roster);
+		run->workers = workers.get();
+	}
 	return command.run(*run, roster, options);
 }
 
@@ -262,9 +295,15 @@ int RunCommand(const Options& options)
 			return 0;
 		case kCommandConfig:
 			return RunConfig(options);
-		case kCommandFrames:
+		case kCommandFrames: {
 			RemovePartialFilesOnInterruption();
+			std::unique_ptr<RunWorkers> workers;
+			if (options.confine) {
+				workers.reset(new RunWorkers(WorkerFor(options, false)));
+				run.workers = workers.get();
+			}
 			return RunFrames(run, options);
+		}
 		default:
 			break;
 	}

@@ -144,6 +144,13 @@ bool TakePrint(Reading* reading, const char*, const std::string&,
 	return true;
 }
 
+bool TakeNoConfine(Reading* reading, const char*, const std::string&,
+	std::string*)
+{
+	reading->options.confine = false;
+	return true;
+}
+
 const OptionEntry kOptions[] = {
 	{ "output-dir", 'o', true, TakeOutputDirectory },
 	{ "jobs", 'j', true, TakeJobs },
@@ -162,6 +169,7 @@ const OptionEntry kOptions[] = {
 	{ "config", 0, false, TakeCommand },
 	{ "print", 0, false, TakePrint },
 	{ "addon", 0, true, TakeAddOn },
+	{ "no-confine", 0, false, TakeNoConfine },
 };
 const size_t kOptionCount = sizeof(kOptions) / sizeof(kOptions[0]);
 

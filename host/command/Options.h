@@ -44,6 +44,7 @@ struct Options {
 	std::string outputDirectory;
 	int jobs = 0;				// 0: one per core
 	uint64 maxFrames = 0;		// 0: the playback's own bound
+	bool confine = true;		// --no-confine: decode in this process
 	std::vector<std::string> files;
 };
 

@@ -3,6 +3,7 @@
 #include "Conversion.h"
 
 #include "EarlyTranslate.h"
+#include "InputDecoder.h"
 #include "RecordingOutput.h"
 
 #include "Reports.h"
@@ -17,6 +18,7 @@
 
 #include <TranslatorFormats.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -48,10 +50,21 @@ public:
 	status_t Translate(BPositionIO* source, const Choice& running)
 	{
 		translator_info handed = running.calls.info;
-		BPositionIO* destination = fDirect ? (BPositionIO*)&fRecording
-			: (BPositionIO*)&fPicture;
 		return running.calls.translate(source, &handed, NULL,
-			B_TRANSLATOR_BITMAP, destination);
+			B_TRANSLATOR_BITMAP, _Destination());
+	}
+
+	// What a worker's Translate wrote, written on as the add-on writes
+	// it: the header, then the rest.
+	void Replay(const StillPicture& picture)
+	{
+		size_t header = std::min(picture.Size(), sizeof(TranslatorBitmap));
+		BPositionIO* destination = _Destination();
+		if (header > 0 && destination->Write(picture.Bytes(), header)
+				== (ssize_t)header && picture.Size() > header) {
+			destination->Write(picture.Bytes() + header,
+				picture.Size() - header);
+		}
 	}
 
 	// Empty when the translator's result, what it wrote and where it went
@@ -77,6 +90,11 @@ public:
 	}
 
 private:
+	BPositionIO* _Destination()
+	{
+		return fDirect ? (BPositionIO*)&fRecording : (BPositionIO*)&fPicture;
+	}
+
 	status_t _Encode(const uint8* header, const BitmapStream& stream)
 	{
 		BDataIO* target = fToStandardOutput ? (BDataIO*)&fGatedStandardOutput
@@ -155,25 +173,64 @@ public:
 
 	std::string Run(std::string* done, std::string* detail)
 	{
-		if (_OpenInput() && _ChooseTranslator() && _OpenOutput()
-			&& _Translate() && _Commit()) {
+		const Roster* roster = fTranslators.Loaded();
+		bool confined = fRun.workers != NULL && roster != NULL;
+		if (_OpenInput(confined)
+			&& (confined ? _DecodeInWorker(*roster) : _ChooseTranslator())
+			&& _OpenOutput()
+			&& (confined ? _Replay() : _Translate()) && _Commit()) {
 			_Report(done, detail);
 		}
 		return fFailure;
 	}
 
 private:
-	// Two streams on the input: one for Translate, one for Identify.
-	bool _OpenInput()
+	// Two streams on the input: one for Translate, one for Identify; a
+	// worker needs only the first.
+	bool _OpenInput(bool confined)
 	{
 		std::string failure = OpenInput(fConversion.input, fConversion.output,
 			fRun.taken, &fReader);
 		if (!failure.empty())
 			return _Fail(failure);
+		if (confined)
+			return true;
 		status_t status = fIdentifyReader.Open(fConversion.input, fRun.taken);
 		if (status != B_OK)
 			return _Fail(ReadFailure(fConversion.input, status));
 		return true;
+	}
+
+	// Identify and Translate, side by side as here, in the input's worker;
+	// the picture comes back whole, before anything is written.
+	bool _DecodeInWorker(const Roster& roster)
+	{
+		InputDecoder decoder(fRun, &fReader);
+		fStill.reset(new StillPicture);
+		if (!decoder.Still(fStill.get()))
+			return _Fail(ReportLine(fConversion.input, decoder.Failure()));
+		if (!fStill->accepted)
+			return _Refuse();
+		const Roster::Member& member = roster.Members()[fStill->member];
+		fRunning.calls = CallsOf(*member.image);
+		fRunning.calls.info = fStill->info;
+		fRunning.member = &member;
+		return true;
+	}
+
+	bool _Replay()
+	{
+		Attempt attempt(fConversion, fRun.pictureOutput, &fFile, NULL,
+			&fRunning);
+		attempt.Replay(*fStill);
+		std::string failure = attempt.Check(fStill->translated, &fStream);
+		return failure.empty() || _Fail(failure);
+	}
+
+	bool _Accepted()
+	{
+		return fIdentification != NULL ? fIdentification->Accepted()
+			: fStill != NULL && fStill->accepted;
 	}
 
 	// Identify starts on its own thread; Translate starts once it has
@@ -201,7 +258,7 @@ private:
 		status_t status = fFile.Open(fConversion.output);
 		if (status == B_OK)
 			return true;
-		if (!fIdentification->Accepted())
+		if (!_Accepted())
 			return _Refuse();
 		return _Fail(WriteFailure(fConversion.output, status));
 	}
@@ -295,6 +352,7 @@ private:
 	// is joined before they go.
 	OutputFile fFile;
 	std::unique_ptr<EarlyIdentification> fIdentification;
+	std::unique_ptr<StillPicture> fStill;
 	Choice fRunning;
 	BitmapStream fStream = {};
 	std::string fFailure;

@@ -2,6 +2,8 @@
 
 #include "Identification.h"
 
+#include "InputDecoder.h"
+
 #include "Reports.h"
 #include "animation/PlaybackReport.h"
 #include "io/Input.h"
@@ -24,8 +26,14 @@ int IdentifyFiles(const RunContext& run, const Roster& roster,
 			continue;
 		}
 		translator_info info = {};
-		const Roster::Member* chosen = roster.Identify(input.Stream(), 0,
-			&info);
+		const Roster::Member* chosen;
+		InputDecoder decoder(run, &input);
+		if (!decoder.Identify(roster, 0, &chosen, &info)) {
+			fprintf(stderr, "%s\n",
+				ReportLine(path, decoder.Failure()).c_str());
+			result = 1;
+			continue;
+		}
 		if (chosen == NULL) {
 			fprintf(stderr, "%s\n", Refusal(path, input.IsPNG(),
 				run.pngHint).c_str());
@@ -39,7 +47,7 @@ int IdentifyFiles(const RunContext& run, const Roster& roster,
 		if (verbose) {
 			fprintf(data, "  add-on %s %s  %s", chosen->image->Name(),
 				chosen->path.c_str(),
-				PlaybackSummary(input.Stream(), run.playback).c_str());
+				PlaybackSummary(&decoder).c_str());
 		}
 		fputc('\n', data);
 		fflush(data);

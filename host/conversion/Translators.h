@@ -50,6 +50,9 @@ public:
 	// the input is accepted. Any number of threads may ask at once.
 	virtual	bool			Choose(BPositionIO* source, Choice* chosen)
 								const = 0;
+	// The roster the choices are members of; NULL for translators that
+	// are not loaded add-ons, which only this process can call.
+	virtual	const Roster*	Loaded() const { return NULL; }
 };
 
 // The roster's add-ons: presumed, the one whose first format promises the
@@ -62,6 +65,7 @@ public:
 	virtual	Choice			Presumed() const;
 	virtual	bool			Choose(BPositionIO* source, Choice* chosen)
 								const;
+	virtual	const Roster*	Loaded() const { return &fRoster; }
 
 private:
 			const Roster&	fRoster;

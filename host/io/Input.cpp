@@ -6,6 +6,8 @@
 
 #include "Reports.h"
 
+#include <DecodeWorker.h>
+
 #include <Entry.h>
 
 #include <errno.h>
@@ -74,8 +76,15 @@ const TakenInputs::Taken& TakenInputs::Take(const std::string& path)
 }
 
 
+Input::~Input()
+{
+	if (fDescriptor >= 0)
+		close(fDescriptor);
+}
+
 status_t Input::Open(const std::string& path, TakenInputs* taken)
 {
+	fPath = path;
 	if (!MustBeTaken(path)) {
 		fFile.SetTo(path.c_str(), B_READ_ONLY);
 		return fFile.InitCheck();
@@ -83,6 +92,7 @@ status_t Input::Open(const std::string& path, TakenInputs* taken)
 	const TakenInputs::Taken& whole = taken->Take(path);
 	if (whole.status != B_OK)
 		return whole.status;
+	fTaken = &whole;
 	fMemory.reset(new BMemoryIO(static_cast<const void*>(whole.bytes.data()),
 		whole.bytes.size()));
 	return B_OK;
@@ -93,6 +103,16 @@ BPositionIO* Input::Stream()
 	if (fMemory != NULL)
 		return fMemory.get();
 	return &fFile;
+}
+
+int Input::Descriptor()
+{
+	if (fDescriptor < 0) {
+		fDescriptor = fTaken != NULL
+			? WorkerInputOf(fTaken->bytes.data(), fTaken->bytes.size())
+			: WorkerInputOf(fPath.c_str());
+	}
+	return fDescriptor;
 }
 
 bool Input::IsPNG()

@@ -37,17 +37,27 @@ private:
 
 class Input {
 public:
+							~Input();
+
 	// Opens the file, or takes it into memory through taken when it cannot
 	// seek or is "-". B_OK or why not.
 			status_t		Open(const std::string& path, TakenInputs* taken);
 			BPositionIO*	Stream();
+	// The input as a decode worker takes it (worker/DecodeWorker.h): the
+	// file opened again for reading, or a sealed memfd of what was
+	// taken; made at the first call, closed with the input. -1, with
+	// errno, when it cannot be had.
+			int				Descriptor();
 
 	// Whether the stream starts with the PNG signature.
 			bool			IsPNG();
 
 private:
+			std::string		fPath;
 			BFile			fFile;
+			const TakenInputs::Taken* fTaken = NULL;
 			std::unique_ptr<BMemoryIO> fMemory;
+			int				fDescriptor = -1;
 };
 
 // Whether the two names lead to one file.

@@ -28,6 +28,7 @@ ProgramOutcome Shell(const std::string& command)
 const char* const kInstalledFiles[] = {
 	"bin/kaviron",
 	"bin/Kaviron",
+	"libexec/kaviron-worker",
 	"bin/kaviron-thumbnailer",
 	"lib/kaviron/libbe.so",
 	"lib/kaviron/translators/Kaviron.so",
@@ -49,6 +50,7 @@ const struct {
 } kRunPaths[] = {
 	{ "bin/kaviron", "$ORIGIN/../lib/kaviron" },
 	{ "bin/Kaviron", "$ORIGIN/../lib/kaviron" },
+	{ "libexec/kaviron-worker", "$ORIGIN/../lib/kaviron" },
 	{ "bin/kaviron-thumbnailer", "$ORIGIN/../lib/kaviron" },
 	{ "lib/kaviron/translators/Kaviron.so", "$ORIGIN/.." },
 	{ "lib/kaviron/libbe.so", "" },

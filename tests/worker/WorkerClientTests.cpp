@@ -1,0 +1,333 @@
+// Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
+// The worker's client as any program uses it (worker/DecodeWorker.h): a
+// worker started on its own or forked by a zygote answers as the add-on
+// and the player answer in-process, and every way a decoder can go wrong
+// comes back as a value, with the caller going on.
+
+#include "testing/Files.h"
+#include "testing/Paths.h"
+#include "testing/Streams.h"
+#include "fixtures/TemporaryDirectory.h"
+
+#include <DecodeWorker.h>
+#include <Playback.h>
+
+#include <DataIO.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+WorkerSetup KavironSetup()
+{
+	WorkerSetup setup;
+	setup.program = BuildPath("kaviron-worker");
+	setup.addOns = { BuildPath("Kaviron.so") };
+	return setup;
+}
+
+WorkerSetup HostileSetup()
+{
+	WorkerSetup setup = KavironSetup();
+	setup.addOns = { BuildPath("tests/addons/hostile.so") };
+	return setup;
+}
+
+// An input as a worker takes it, closed when the test is done with it.
+class InputFile {
+public:
+	explicit InputFile(const Bytes& bytes)
+		: fDescriptor(WorkerInputOf(bytes.data(), bytes.size())) {}
+	explicit InputFile(const std::string& text)
+		: fDescriptor(WorkerInputOf(text.data(), text.size())) {}
+	~InputFile() { if (fDescriptor >= 0) close(fDescriptor); }
+	int Descriptor() const { return fDescriptor; }
+
+private:
+	int fDescriptor;
+};
+
+// A worker of either kind: started on its own, or forked by a zygote that
+// the fixture keeps for the test.
+enum Kind { kStarted, kForked };
+
+class WorkerKinds : public ::testing::TestWithParam<Kind> {
+protected:
+	bool Start(DecodeWorker* worker, const WorkerSetup& setup)
+	{
+		if (GetParam() == kStarted)
+			return worker->Start(setup);
+		if (fZygote == NULL) {
+			fZygote.reset(new WorkerZygote);
+			if (!fZygote->Start(setup)) {
+				ADD_FAILURE() << fZygote->Failure();
+				return false;
+			}
+		}
+		return worker->Start(fZygote.get(), setup.cpuSeconds);
+	}
+
+	std::unique_ptr<WorkerZygote> fZygote;
+};
+
+std::string KindName(const ::testing::TestParamInfo<Kind>& info)
+{
+	return info.param == kStarted ? "Started" : "Forked";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, WorkerKinds,
+	::testing::Values(kStarted, kForked), KindName);
+
+
+TEST_P(WorkerKinds, AnswersAsTheAddOnDoes)
+{
+	DecodeWorker worker;
+	ASSERT_TRUE(Start(&worker, KavironSetup())) << worker.Failure();
+	ASSERT_EQ(worker.AddOns(), KavironSetup().addOns);
+
+	InputFile animation(AnimatedMNG(6, 4, 3, 100));
+	IdentifyAnswer answer;
+	ASSERT_TRUE(worker.Identify(animation.Descriptor(), 0, &answer))
+		<< worker.Failure();
+	EXPECT_TRUE(answer.accepted);
+	EXPECT_EQ(answer.member, 0u);
+	EXPECT_STREQ(answer.info.name, "MNG File format");
+
+	StillPicture picture;
+	ASSERT_TRUE(worker.Still(animation.Descriptor(), &picture))
+		<< worker.Failure();
+	EXPECT_TRUE(picture.accepted);
+	EXPECT_EQ(picture.translated, B_OK);
+	ASSERT_EQ(picture.Size(), 32u + 6 * 4 * 4);
+	EXPECT_EQ(memcmp(picture.Bytes(), "bits", 4), 0);
+
+	InputFile nothing(std::string("not a picture"));
+	ASSERT_TRUE(worker.Identify(nothing.Descriptor(), 0, &answer));
+	EXPECT_FALSE(answer.accepted);
+	ASSERT_TRUE(worker.Still(nothing.Descriptor(), &picture));
+	EXPECT_FALSE(picture.accepted);
+	EXPECT_EQ(worker.Ended(), DecodeWorker::kRunning);
+}
+
+// A frame as a test compares it: the sink's view, pixels included.
+struct SeenFrame {
+	uint32 index;
+	uint64 start;
+	uint32 duration;
+	uint64 ticks;
+	uint32 ticksPerSecond;
+	PlaybackRect changed;
+	std::vector<uint8> pixels;
+
+	bool operator==(const SeenFrame& other) const
+	{
+		return index == other.index && start == other.start
+			&& duration == other.duration && ticks == other.ticks
+			&& ticksPerSecond == other.ticksPerSecond
+			&& changed.left == other.changed.left
+			&& changed.top == other.changed.top
+			&& changed.right == other.changed.right
+			&& changed.bottom == other.changed.bottom
+			&& pixels == other.pixels;
+	}
+};
+
+FrameSink Recorder(std::vector<SeenFrame>* frames)
+{
+	return [frames](const Frame& frame) {
+		SeenFrame seen = { frame.index, frame.start, frame.duration,
+			frame.ticks, frame.ticksPerSecond, frame.changed,
+			std::vector<uint8>(frame.bits,
+				frame.bits + (size_t)frame.bytesPerRow * frame.height) };
+		frames->push_back(seen);
+		return true;
+	};
+}
+
+TEST_P(WorkerKinds, PlaysAsThePlayerDoes)
+{
+	Bytes stream = AnimatedMNG(9, 7, 5, 40);
+	BMemoryIO memory(stream.data(), stream.size());
+	std::vector<SeenFrame> here;
+	PlaybackResult played = Play(&memory, Recorder(&here));
+	ASSERT_EQ(played.frames, 5u);
+
+	DecodeWorker worker;
+	ASSERT_TRUE(Start(&worker, KavironSetup())) << worker.Failure();
+	InputFile input(stream);
+	std::vector<SeenFrame> there;
+	PlaybackResult result;
+	ASSERT_TRUE(worker.Play(input.Descriptor(), Recorder(&there),
+		PlaybackOptions(), &result)) << worker.Failure();
+	EXPECT_TRUE(there == here);
+	EXPECT_EQ(result.end, played.end);
+	EXPECT_EQ(result.frames, played.frames);
+	EXPECT_EQ(result.playTime, played.playTime);
+	EXPECT_EQ(result.plays, played.plays);
+	EXPECT_EQ(result.width, 9u);
+	EXPECT_EQ(result.height, 7u);
+
+	// Without frames, the same result.
+	PlaybackResult summary;
+	ASSERT_TRUE(worker.Play(input.Descriptor(), Recorder(&there),
+		PlaybackOptions(), &summary, false));
+	EXPECT_EQ(summary.frames, played.frames);
+	EXPECT_EQ(there.size(), 5u);
+}
+
+TEST_P(WorkerKinds, TheSinkStopsThePlaybackAndTheWorkerGoesOn)
+{
+	DecodeWorker worker;
+	ASSERT_TRUE(Start(&worker, KavironSetup())) << worker.Failure();
+	InputFile input(AnimatedMNG(6, 4, 4, 100));
+	uint32 seen = 0;
+	PlaybackResult result;
+	ASSERT_TRUE(worker.Play(input.Descriptor(), [&](const Frame&) {
+		return ++seen < 2;
+	}, PlaybackOptions(), &result)) << worker.Failure();
+	EXPECT_EQ(seen, 2u);
+	EXPECT_EQ(result.end, kPlaybackStopped);
+	IdentifyAnswer answer;
+	ASSERT_TRUE(worker.Identify(input.Descriptor(), 0, &answer));
+	EXPECT_TRUE(answer.accepted);
+}
+
+// Each way the hostile add-on goes wrong, the limits that end it soon,
+// and how the client says it ended.
+const struct Misbehaviour {
+	const char* word;
+	DecodeWorker::End end;
+	const char* failure;
+} kMisbehaviours[] = {
+	{ "crash", DecodeWorker::kCrashed, "the decoder crashed: SIGSEGV" },
+	{ "spin", DecodeWorker::kCpuLimit,
+		"the decoder was stopped at its limit of 1 s of processor time" },
+	{ "allocate", DecodeWorker::kMemoryLimit,
+		"the decoder was stopped at its memory limit of 128 MiB" },
+	{ "block", DecodeWorker::kSilent,
+		"the decoder gave no sign of life for 3 s and was stopped" },
+	{ "open", DecodeWorker::kFiltered, "the decoder was stopped by its"
+		" confinement: it made a system call it may not make (SIGSYS)" },
+	{ "connect", DecodeWorker::kFiltered, "the decoder was stopped by its"
+		" confinement: it made a system call it may not make (SIGSYS)" },
+	{ "exec", DecodeWorker::kFiltered, "the decoder was stopped by its"
+		" confinement: it made a system call it may not make (SIGSYS)" },
+};
+
+TEST_P(WorkerKinds, EveryFailureIsAValueAndTheCallerGoesOn)
+{
+	WorkerSetup setup = HostileSetup();
+	setup.cpuSeconds = 1;
+	setup.memoryLimit = 128 << 20;
+	setup.silenceSeconds = 1;
+	for (const Misbehaviour& test : kMisbehaviours) {
+		SCOPED_TRACE(test.word);
+		DecodeWorker worker;
+		ASSERT_TRUE(Start(&worker, setup)) << worker.Failure();
+		InputFile input("KAVIRON-HOSTILE " + std::string(test.word));
+		IdentifyAnswer answer;
+		EXPECT_FALSE(worker.Identify(input.Descriptor(), 0, &answer));
+		EXPECT_EQ(worker.Ended(), test.end);
+		EXPECT_EQ(worker.Failure(), test.failure);
+		// Gone, it gives the same words to every later call.
+		StillPicture picture;
+		EXPECT_FALSE(worker.Still(input.Descriptor(), &picture));
+		EXPECT_EQ(worker.Failure(), test.failure);
+
+		DecodeWorker next;
+		ASSERT_TRUE(Start(&next, setup)) << next.Failure();
+		InputFile fine(std::string("KAVIRON-HOSTILE fine"));
+		ASSERT_TRUE(next.Still(fine.Descriptor(), &picture))
+			<< next.Failure();
+		EXPECT_TRUE(picture.accepted);
+		EXPECT_EQ(picture.Size(), 36u);
+	}
+}
+
+TEST_P(WorkerKinds, NoticesArriveAsText)
+{
+	int notices[2];
+	ASSERT_EQ(pipe2(notices, O_CLOEXEC), 0);
+	WorkerSetup setup = HostileSetup();
+	setup.notices = notices[1];
+	{
+		DecodeWorker worker;
+		ASSERT_TRUE(Start(&worker, setup)) << worker.Failure();
+		InputFile input(std::string("KAVIRON-HOSTILE print"));
+		IdentifyAnswer answer;
+		ASSERT_TRUE(worker.Identify(input.Descriptor(), 0, &answer));
+		EXPECT_TRUE(answer.accepted);
+		fZygote.reset();
+	}
+	close(notices[1]);
+	std::string text;
+	char buffer[256];
+	for (ssize_t size; (size = read(notices[0], buffer, sizeof(buffer))) > 0;)
+		text.append(buffer, size);
+	close(notices[0]);
+	EXPECT_EQ(text, "[31mred and plain\n");
+}
+
+TEST(Worker, ManyThreadsForkWorkersAtOnce)
+{
+	WorkerZygote zygote;
+	ASSERT_TRUE(zygote.Start(KavironSetup())) << zygote.Failure();
+	std::atomic<int> pictures(0);
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 8; t++) {
+		threads.emplace_back([&, t] {
+			for (int i = 0; i < 4; i++) {
+				DecodeWorker worker;
+				InputFile input(AnimatedMNG(3 + t, 2 + i, 2, 50));
+				StillPicture picture;
+				if (worker.Start(&zygote)
+					&& worker.Still(input.Descriptor(), &picture)
+					&& picture.Size() == 32u + (3 + t) * (2 + i) * 4) {
+					pictures++;
+				}
+			}
+		});
+	}
+	for (std::thread& thread : threads)
+		thread.join();
+	EXPECT_EQ(pictures.load(), 32);
+}
+
+TEST(Worker, WithoutItsProgramNothingStarts)
+{
+	WorkerSetup setup = KavironSetup();
+	setup.program = "/nonexistent/kaviron-worker";
+	DecodeWorker worker;
+	EXPECT_FALSE(worker.Start(setup));
+	EXPECT_EQ(worker.Ended(), DecodeWorker::kNotStarted);
+	EXPECT_EQ(worker.Failure(), "cannot start the decode worker: cannot start"
+		" /nonexistent/kaviron-worker: No such file or directory");
+	WorkerZygote zygote;
+	EXPECT_FALSE(zygote.Start(setup));
+	EXPECT_FALSE(worker.Start(&zygote));
+	IdentifyAnswer answer;
+	EXPECT_FALSE(worker.Identify(0, 0, &answer));
+}
+
+TEST(Worker, AnAddOnItCannotLoadStartsNothing)
+{
+	WorkerSetup setup = KavironSetup();
+	setup.addOns = { BuildPath("tests/addons/no_version.so") };
+	DecodeWorker worker;
+	setup.notices = -1;
+	EXPECT_FALSE(worker.Start(setup));
+	EXPECT_EQ(worker.Failure(), "the decode worker could not load its add-ons"
+		" or confine itself");
+}
+
+}	// namespace
