@@ -1,18 +1,18 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 
-// In the thumbnailer's own process for now, as the host's still conversion
-// does it: the roster's Identify, then Translate into a destination that
-// hands the pixels on as they arrive.
+// In a confined decode worker, as the host's conversions run: the
+// worker's Identify beside Translate, the picture back whole. libmng never
+// runs in the thumbnailer, so a decoder that a file breaks into is left
+// with the worker's confinement, and one that crashes fails the file.
 
 #include "StillPicture.h"
 
 #include "Reports.h"
-#include "io/BitmapDestination.h"
 #include "io/Input.h"
 #include "io/PictureHeader.h"
 #include "roster/Roster.h"
 
-#include <TranslatorFormats.h>
+#include <DecodeWorker.h>
 
 #include <errno.h>
 #include <sys/stat.h>
@@ -32,18 +32,14 @@ bool ReadStillPicture(const std::string& path, const StillUse& use,
 		return false;
 	}
 
-	Roster roster;
+	WorkerSetup setup;
+	setup.program = DefaultWorkerProgram();
 	std::string addOn = OwnAddOn();
 	if (addOn.empty()) {
 		*error = "cannot tell where the add-on is";
 		return false;
 	}
-	std::string why;
-	if (!roster.LoadOne(addOn, TranslatorImage::kNeedsIdentify
-			| TranslatorImage::kNeedsTranslate, &why)) {
-		*error = why;
-		return false;
-	}
+	setup.addOns.push_back(addOn);
 
 	// "-" is a file of that name here, never standard input.
 	TakenInputs taken;
@@ -53,37 +49,36 @@ bool ReadStillPicture(const std::string& path, const StillUse& use,
 		*error = StatusText(status);
 		return false;
 	}
-	why = TooLargeToDecode(ReadPictureHeader(input.Stream()));
+	std::string why = TooLargeToDecode(ReadPictureHeader(input.Stream()));
 	if (!why.empty()) {
 		*error = why;
 		return false;
 	}
-	translator_info answer;
-	const Roster::Member* member = roster.Identify(input.Stream(),
-		B_TRANSLATOR_BITMAP, &answer);
-	if (member == NULL || input.Stream()->Seek(0, SEEK_SET) != 0) {
-		*error = StatusText(B_NO_TRANSLATOR);
+	int descriptor = input.Descriptor();
+	if (descriptor < 0) {
+		*error = StatusText(B_FROM_POSIX_ERROR(errno));
 		return false;
 	}
 
-	std::string useError;
-	BitmapDestination destination(
-		[&](const uint8*, const BitmapStream& picture) {
-			return use(picture, &useError) ? B_OK : B_ERROR;
-		});
-	status_t translated = member->image->Translate()(input.Stream(), &answer,
-		NULL, B_TRANSLATOR_BITMAP, &destination);
-	if (!useError.empty())
-		*error = useError;
-	else if (destination.Status() == B_BAD_DATA)
-		*error = destination.Error();
-	else if (destination.Status() != B_OK)
-		*error = StatusText(destination.Status());
-	else if (translated != B_OK)
+	setup.cpuSeconds = WorkerCpuSecondsFor(info.st_size);
+	DecodeWorker worker;
+	StillPicture still;
+	if (!worker.Start(setup) || !worker.Still(descriptor, &still)) {
+		*error = worker.Failure();
+		return false;
+	}
+	if (!still.accepted) {
+		*error = StatusText(B_NO_TRANSLATOR);
+		return false;
+	}
+	if (still.translated != B_OK) {
 		*error = "the translator could not decode it";
-	else if (!destination.IsConsumed())
-		*error = "the translator gave no whole picture";
-	else
-		return true;
-	return false;
+		return false;
+	}
+	BitmapStream picture;
+	if (!ParseBitmapStream(still.Bytes(), still.Size(), &picture, &why)) {
+		*error = why;
+		return false;
+	}
+	return use(picture, error);
 }

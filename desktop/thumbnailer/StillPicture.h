@@ -20,8 +20,10 @@ typedef std::function<bool(const BitmapStream& picture, std::string* error)>
 // the add-on's Translate gives, which for an animation is its canvas as
 // painted after the decoder's first call and at most 100 of its waits
 // (the last frame of a short animation's first play). The add-on is the
-// program's own (OwnAddOn()), chosen by its Identify as the host's
-// roster chooses, a picture too large for any decode refused before any.
+// program's own (OwnAddOn()), loaded and run in a confined decode worker
+// (worker/DecodeWorker.h) as the host's conversions run it, a picture too
+// large for any decode refused before any. A worker that crashes or meets
+// its limits is a failure like any other, in the words of its Failure().
 // False, with error set to why (without the file's name), when the file
 // cannot be read, is not an MNG or JNG (or a PNG with the add-on's option
 // on), or use fails.

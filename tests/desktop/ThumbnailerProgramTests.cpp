@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -442,6 +443,62 @@ ProgramOutcome Shell(const std::string& command)
 	return RunProgram("/bin/sh", run);
 }
 
+// A build tree of its own whose add-on is the hostile one (as a decoder
+// broken into by the file would behave): the thumbnailer, its worker and
+// that add-on as Kaviron.so. Each misbehaviour ends the worker only: the
+// thumbnailer says so on one line, exits 1 and writes nothing.
+TEST(ThumbnailerWorker, AHostileDecoderFailsTheFileAlone)
+{
+	TemporaryDirectory tree;
+	for (const char* program : { "kaviron-thumbnailer", "kaviron-worker" }) {
+		ASSERT_TRUE(std::filesystem::copy_file(BuildPath(program),
+			tree.Child(program)));
+	}
+	ASSERT_TRUE(std::filesystem::copy_file(
+		BuildPath("tests/addons/hostile.so"), tree.Child("Kaviron.so")));
+	ASSERT_TRUE(WriteFileBytes(tree.Child("CMakeCache.txt"), Bytes()));
+
+	const struct {
+		const char* word;
+		const char* failure;	// NULL: a thumbnail
+	} kCases[] = {
+		{ "blue", NULL },
+		{ "crash", "the decoder crashed: SIGSEGV" },
+		{ "allocate", "the decoder was stopped at its memory limit of"
+			" 1024 MiB" },
+		{ "open", "the decoder was stopped by its confinement: it made a"
+			" system call it may not make (SIGSYS)" },
+		{ "exec", "the decoder was stopped by its confinement: it made a"
+			" system call it may not make (SIGSYS)" },
+	};
+	for (const auto& entry : kCases) {
+		SCOPED_TRACE(entry.word);
+		TemporaryDirectory scratch;
+		std::string input = scratch.Child("hostile.mng");
+		std::string output = scratch.Child("out.png");
+		ASSERT_TRUE(WriteFileBytes(input,
+			TextBytes(std::string("KAVIRON-HOSTILE ") + entry.word + "\n")));
+		ProgramRun run;
+		run.arguments = { "-s", "128", input, output };
+		run.environment = { { "XDG_CONFIG_HOME", scratch.Path().c_str() } };
+		run.timeout = std::chrono::seconds(60);
+		ProgramOutcome outcome = RunProgram(tree.Child("kaviron-thumbnailer"),
+			run);
+		if (entry.failure == NULL) {
+			EXPECT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
+			RGBAImage thumbnail;
+			EXPECT_TRUE(ReadPNG(output, &thumbnail));
+			EXPECT_EQ(thumbnail.width, 1u);
+			continue;
+		}
+		EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
+		EXPECT_EQ(outcome.output, "");
+		EXPECT_EQ(outcome.errors, "kaviron-thumbnailer: " + input + ": "
+			+ entry.failure + "\n");
+		EXPECT_EQ(DirectoryListing(scratch.Path()), "hostile.mng");
+	}
+}
+
 // The arguments that give a program what GNOME's thumbnailer sandbox
 // gives it (gnome-desktop's bubblewrap script): /usr read-only, the
 // top-level links into it, the loader's cache, a /proc and a /dev, no
@@ -472,8 +529,9 @@ std::vector<std::string> SandboxArguments(const std::string& input,
 }
 
 // The thumbnailer as `make install` puts it under /usr/local, run through
-// its entry's command line inside that sandbox: the same PNG as outside,
-// and for a file it cannot read, nothing.
+// its entry's command line inside that sandbox, and the build tree's bound
+// read-only: the same PNG as outside, and for a file it cannot read,
+// nothing.
 TEST(ThumbnailerSandbox, NeedsOnlyTheInputAndTheOutputsFolder)
 {
 	ProgramOutcome found = Shell("command -v bwrap");
@@ -532,6 +590,20 @@ TEST(ThumbnailerSandbox, NeedsOnlyTheInputAndTheOutputsFolder)
 	ASSERT_TRUE(ReadPNG(output, &thumbnail));
 	EXPECT_EQ(thumbnail.width, 128u);
 	EXPECT_EQ(thumbnail.height, 64u);
+
+	// The build tree's, bound read-only where it is: its worker beside it.
+	std::vector<std::string> arguments = SandboxArguments(good, thumbnails);
+	arguments.insert(arguments.begin() + 3, { "--ro-bind", KAVIRON_BUILD_DIR,
+		KAVIRON_BUILD_DIR });
+	std::string built = thumbnails + "/built.png";
+	for (const std::string& word : EntryCommand(exec, 128, good, built)) {
+		arguments.push_back(word == "kaviron-thumbnailer" ? Thumbnailer()
+			: word);
+	}
+	ProgramOutcome fromTree = RunProgram(bwrap, arguments);
+	ASSERT_TRUE(fromTree.ExitedWith(0)) << fromTree.Describe();
+	EXPECT_EQ(FileContent(built), FileContent(outside));
+	ASSERT_EQ(unlink(built.c_str()), 0);
 
 	ProgramOutcome refused = sandboxed(bad, thumbnails + "/bad.png");
 	EXPECT_TRUE(refused.ExitedWith(1)) << refused.Describe();
