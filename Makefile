@@ -24,8 +24,9 @@ build: configure
 
 # What `make run` and `make install` need, and nothing more: the kits,
 # libmng, the add-on, the direct launch, the host, the thumbnailer, the
-# sample and the manual pages and the changelog.
-PROGRAMS := Kaviron KavironApp kaviron kaviron-thumbnailer sample docs
+# gdk-pixbuf loader, the sample and the manual pages and the changelog.
+PROGRAMS := Kaviron KavironApp kaviron kaviron-thumbnailer kaviron_pixbuf_loader \
+  sample docs
 
 programs: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)

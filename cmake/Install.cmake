@@ -9,6 +9,8 @@
 #   bin/kaviron-thumbnailer             the desktop's thumbnailer, and its
 #   share/thumbnailers/kaviron.thumbnailer  entry
 #   share/mime/packages/kaviron.xml     the MIME entry, JNG by its signature
+#   KAVIRON_LOADER_DIR/libpixbufloader-kaviron.so  the gdk-pixbuf loader,
+#                                       in gdk-pixbuf's loaders folder
 #   lib/kaviron/libbe.so                the stand-in kits, private to Kaviron
 #   lib/kaviron/translators/Kaviron.so  the add-on, where the host looks
 #   share/man/man1, share/bash-completion/completions, share/doc/kaviron,
@@ -32,6 +34,11 @@ install(FILES desktop/thumbnailer/kaviron.thumbnailer
 # when the package puts it there; `make install` leaves that to
 # update-mime-database.
 install(FILES desktop/mime/kaviron.xml DESTINATION share/mime/packages)
+# libgdk-pixbuf-2.0-0's trigger on the loaders folder rebuilds the loaders
+# cache when the package puts the module there, as for Debian's own loader
+# packages; after `make install` gdk-pixbuf-query-loaders does it.
+install(TARGETS kaviron_pixbuf_loader LIBRARY DESTINATION
+  ${KAVIRON_LOADER_DIR})
 install(TARGETS kaviron_worker RUNTIME DESTINATION libexec)
 install(TARGETS be LIBRARY DESTINATION ${KAVIRON_PRIVATE_LIBDIR})
 install(TARGETS Kaviron LIBRARY DESTINATION

@@ -37,6 +37,7 @@ const char* const kInstalledFiles[] = {
 	"share/man/man1/kaviron-thumbnailer.1.gz",
 	"share/thumbnailers/kaviron.thumbnailer",
 	"share/mime/packages/kaviron.xml",
+	KAVIRON_LOADER_DIR "/libpixbufloader-kaviron.so",
 	"share/bash-completion/completions/kaviron",
 	"share/doc/kaviron/copyright",
 	"share/doc/kaviron/changelog.gz",
@@ -54,6 +55,7 @@ const struct {
 	{ "bin/kaviron-thumbnailer", "$ORIGIN/../lib/kaviron" },
 	{ "lib/kaviron/translators/Kaviron.so", "$ORIGIN/.." },
 	{ "lib/kaviron/libbe.so", "" },
+	{ KAVIRON_LOADER_DIR "/libpixbufloader-kaviron.so", "" },
 };
 
 // Checks the tree under prefix: its files, their run paths, and that no
