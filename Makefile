@@ -9,7 +9,7 @@ MAKEFLAGS += --no-print-directory
 BUILD := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build programs run test install package bench fuzz fuzz-run fuzz-coverage clean
+.PHONY: all deps configure build programs run test install uninstall package bench fuzz fuzz-run fuzz-coverage clean
 
 all: build
 
@@ -23,27 +23,33 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # What `make run` and `make install` need, and nothing more: the kits,
-# libmng, the add-on, the direct launch, the host, the sample and the
-# manual pages and the changelog.
-PROGRAMS := Kaviron KavironApp translate sample docs
+# libmng, the add-on, the direct launch, the host, the thumbnailer, the
+# gdk-pixbuf loader, the sample and the manual pages and the changelog.
+PROGRAMS := Kaviron KavironApp kaviron kaviron-thumbnailer kaviron_pixbuf_loader \
+  sample docs
 
 programs: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 
 run: programs
-	@$(BUILD)/translate --info
+	@$(BUILD)/kaviron --info
 	@echo
-	@$(BUILD)/translate $(BUILD)/sample.mng $(BUILD)/sample.png
+	@$(BUILD)/kaviron $(BUILD)/sample.mng $(BUILD)/sample.png
 	@echo "The sample animation $(BUILD)/sample.mng is now a picture: $(BUILD)/sample.png"
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# Installs under PREFIX (DESTDIR in front of it, when given).
+# Installs under PREFIX (DESTDIR in front of it, when given), keeping in
+# build/install-record.txt what it put there; `make uninstall` takes that
+# away again, and the folders it made.
 PREFIX := /usr/local
 
 install: programs
-	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@scripts/install-tree.sh install $(BUILD) "$(DESTDIR)" "$(PREFIX)"
+
+uninstall:
+	@scripts/install-tree.sh uninstall $(BUILD)
 
 # The Debian package, in build/package/.
 package: build

@@ -16,7 +16,7 @@
 static const uint32 kToggleMessage = 0x74677067;
 
 static const char kMakerNotice[] = "Copyright 2004-2026 Trovane";
-// translate finds the option in the panel by this label
+// kaviron finds the option in the panel by this label
 // (host/roster/PngOption.cpp, kPngOptionLabel): the test
 // ConfigView.TheHostFindsTheOptionByItsLabel holds the two together.
 static const char kCheckBoxLabel[] = "Handle PNG files also?";

@@ -40,12 +40,12 @@ for count in "${counts[@]}"; do
 	input="$work/capture.mng"
 	"$build/kaviron_make_capture" "$input" "$count" >/dev/null || exit 1
 	row=$(printf '%-8s %8s  %-14s' "$count" "$(megabytes "$input")" \
-		"$(measure "$build/translate" --identify -v "$input")")
-	cell=$(measure "$build/translate" --frames "$work/frames" "$input")
+		"$(measure "$build/kaviron" --identify -v "$input")")
+	cell=$(measure "$build/kaviron" --frames "$work/frames" "$input")
 	row+=$(printf ' %-20s' "$cell ($(megabytes "$work/frames"))")
 	rm -rf "$work/frames"
 	for format in apng webp gif; do
-		cell=$(measure "$build/translate" "$input" "$work/out.$format")
+		cell=$(measure "$build/kaviron" "$input" "$work/out.$format")
 		row+=$(printf ' %-20s' "$cell ($(megabytes "$work/out.$format"))")
 		rm -f "$work/out.$format"
 	done

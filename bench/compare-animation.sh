@@ -9,8 +9,8 @@
 # 40 ms, at 320 x 240 and at 1024 x 768), in a form both programs read:
 # ImageMagick's frames are checked to be the host's, pixel for pixel. Then,
 # taken in turn, RUNS rounds of
-#   translate --frames DIR x.mng             (default and fast compression)
-#   translate x.mng x.apng                   (default and fast compression)
+#   kaviron --frames DIR x.mng             (default and fast compression)
+#   kaviron x.mng x.apng                   (default and fast compression)
 #   convert x.mng DIR/frame-%03d.png
 # each into an emptied folder; the medians of wall time and peak memory
 # (maximum resident size), and the frames per second of the median.
@@ -33,9 +33,9 @@ install_missing "${need[@]}"
 convert=/usr/bin/convert
 compare=/usr/bin/compare
 
-cmake --build "$build" -j "$(nproc)" --target translate Kaviron \
+cmake --build "$build" -j "$(nproc)" --target kaviron Kaviron \
   kaviron_make_animation >/dev/null
-translate=$build/translate
+translate=$build/kaviron
 
 # No run may take the machine's memory.
 ulimit -v $((4 * 1024 * 1024))

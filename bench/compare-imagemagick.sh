@@ -17,7 +17,7 @@
 #    level, of `convert 'x[0]' x.png` and of `gm convert`, RUNS rounds
 #    taken in turn, each ratio the median of the round-by-round ratios;
 #    bytes against both and against `optipng -o2` of the same canvas;
-#    and `translate x x.bits` against kaviron_bare_convert, the bare
+#    and `kaviron x x.bits` against kaviron_bare_convert, the bare
 #    decoder writing the same stream.
 # 3. The 91 files of mngsuite and jngsuite: one batch (-o DIR) against
 #    convert file by file, and the batch from 1 job to one per core.
@@ -52,9 +52,9 @@ command -v gnuplot >/dev/null || need+=(gnuplot-nox)
 install_missing "${need[@]}"
 convert=/usr/bin/convert
 
-cmake --build "$build" -j "$(nproc)" --target translate Kaviron \
+cmake --build "$build" -j "$(nproc)" --target kaviron Kaviron \
   kaviron_make_pictures kaviron_bare_convert >/dev/null
-translate=$build/translate
+translate=$build/kaviron
 bare=$build/kaviron_bare_convert
 
 # No run may take the machine's memory.
@@ -98,7 +98,7 @@ while read -r file; do
   files=$((files + 1))
   name=${file#$corpus/}
   line=$("$translate" --format bits "$file" "$work/canvas.bits" 2>&1 >/dev/null \
-    | grep '^translate: wrote' || true)
+    | grep '^kaviron: wrote' || true)
   [ -n "$line" ] || continue
   canvases=$((canvases + 1))
   size=$(echo "$line" | sed 's/.*(\([0-9]*\) x \([0-9]*\))$/\1x\2/')

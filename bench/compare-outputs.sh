@@ -7,7 +7,7 @@
 #
 # For each MNG of more than one frame, `convert x.mng out.gif` and
 # `out.webp` (60 s at most each), and, where convert succeeded,
-# `translate x.mng out.gif` and `out.webp`: one run each, wall time and
+# `kaviron x.mng out.gif` and `out.webp`: one run each, wall time and
 # bytes, then the totals over the files both wrote. The frame counts are
 # shown too: ImageMagick stops at the first delta image, so its file may
 # hold fewer frames. Never part of make test.
@@ -45,14 +45,14 @@ printf '%-36s %-6s %22s %22s %22s %22s\n' file frames "IM gif s/bytes" \
 	"host gif s/bytes" "IM webp s/bytes" "host webp s/bytes"
 declare -A total
 while IFS= read -r input; do
-	played=$("$build/translate" --identify -v "$input" 2>/dev/null \
+	played=$("$build/kaviron" --identify -v "$input" 2>/dev/null \
 		| grep -o '  frames [0-9]*' | awk '{ print $2 }')
 	[ "${played:-0}" -gt 1 ] || continue
 	row=$(printf '%-36s %-6s' "${input#"$corpus"/}" "$played")
 	for format in gif webp; do
 		theirs=$(run "$work/im.$format" /usr/bin/convert "$input" \
 			"$work/im.$format")
-		ours=$(run "$work/host.$format" "$build/translate" "$input" \
+		ours=$(run "$work/host.$format" "$build/kaviron" "$input" \
 			"$work/host.$format")
 		if [ "$theirs" = - ]; then
 			row+=$(printf ' %22s %22s' - "$ours")

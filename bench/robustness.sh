@@ -67,15 +67,15 @@ printf '%-34s %9s %-10s %-10s %-10s %-10s %-15s %-15s\n' input bytes \
 for input in "${inputs[@]}"; do
 	t=$work/out
 	rm -rf "$t" && mkdir -p "$t"
-	identify=$(measure "$build/translate" --identify "$input")
-	verbose=$(measure "$build/translate" --identify -v "$input")
-	bits=$(measure "$build/translate" --format bits "$input" "$t/out.bits")
+	identify=$(measure "$build/kaviron" --identify "$input")
+	verbose=$(measure "$build/kaviron" --identify -v "$input")
+	bits=$(measure "$build/kaviron" --format bits "$input" "$t/out.bits")
 	rm -f "$t/out.bits"
-	png=$(measure "$build/translate" "$input" "$t/out.png")
+	png=$(measure "$build/kaviron" "$input" "$t/out.png")
 	rm -f "$t/out.png"
-	frames="$(measure "$build/translate" --frames "$t/frames" "$input") $(written "$t/frames")"
+	frames="$(measure "$build/kaviron" --frames "$t/frames" "$input") $(written "$t/frames")"
 	rm -rf "$t/frames"
-	apng="$(measure "$build/translate" --animate "$input" "$t/out.apng") $(written "$t/out.apng")"
+	apng="$(measure "$build/kaviron" --animate "$input" "$t/out.apng") $(written "$t/out.apng")"
 	printf '%-34s %9s %-10s %-10s %-10s %-10s %-15s %-15s\n' \
 		"$(basename "$input")" "$(stat -c %s "$input")" "$identify" \
 		"$verbose" "$bits" "$png" "$frames" "$apng"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
-# What the confined decode workers cost translate, as whole processes:
+# What the confined decode workers cost kaviron, as whole processes:
 #
 #   bench/worker-cost.sh [RUNS]      (RUNS >= 5, default 21)
 #
@@ -11,7 +11,7 @@
 #    RUNS times.
 # 3. build/kaviron_worker_bench: a file's still through a worker kept and
 #    fed file after file, one started for it, and one forked for it by a
-#    zygote (translate's way).
+#    zygote (kaviron's way).
 #
 # The two ways run in turn, round after round, so that a shared machine's
 # drift falls on both; each figure is a median, and the cost is the median
@@ -30,9 +30,9 @@ out=$build/worker-cost
 source "$root/bench/compare-lib.sh"
 [ -x /usr/bin/time ] || install_missing time
 
-cmake --build "$build" -j "$(nproc)" --target translate Kaviron \
+cmake --build "$build" -j "$(nproc)" --target kaviron Kaviron \
   kaviron_worker worker_bench >/dev/null
-translate=$build/translate
+translate=$build/kaviron
 
 rm -rf "$out"
 mkdir -p "$out/home" "$out/work"
@@ -45,7 +45,7 @@ suite=()
 while read -r file; do suite+=("$file"); done < <(
   find "$corpus/mngsuite" "$corpus/jngsuite" -type f | LC_ALL=C sort)
 
-# compare NAME ROUNDS ARGUMENTS...: translate with ARGUMENTS, through the
+# compare NAME ROUNDS ARGUMENTS...: kaviron with ARGUMENTS, through the
 # workers and with --no-confine, in turn, ROUNDS times each.
 compare() {
   local name=$1 rounds=$2; shift 2

@@ -41,7 +41,7 @@ std::string Dimensions(uint32 width, uint32 height)
 
 std::string ReportLine(const std::string& file, const std::string& what)
 {
-	return "translate: " + file + ": " + what;
+	return "kaviron: " + file + ": " + what;
 }
 
 std::string ReadFailure(const std::string& file, status_t status)
@@ -61,9 +61,9 @@ std::string Refusal(const std::string& file, bool isPNG, PngHint* hint)
 	// during a run.
 	if (isPNG && !hint->given.exchange(true)
 		&& (!hint->optionIsOff || hint->optionIsOff())) {
-		line += "\ntranslate: PNG files are read only when the option"
+		line += "\nkaviron: PNG files are read only when the option"
 			" \"Handle PNG files also?\" is on; turn it on with"
-			" 'translate --config'";
+			" 'kaviron --config'";
 	}
 	return line;
 }

@@ -3,8 +3,8 @@
 #ifndef REPORTS_H
 #define REPORTS_H
 
-// The words of translate's reports, in one place: every line about a file
-// reads "translate: FILE: WHAT".
+// The words of kaviron's reports, in one place: every line about a file
+// reads "kaviron: FILE: WHAT".
 
 #include <SupportDefs.h>
 

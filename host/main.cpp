@@ -1,5 +1,5 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
-// translate: uses a translator add-on as the Translation Kit does.
+// kaviron: uses a translator add-on as the Translation Kit does.
 
 #include "command/Commands.h"
 #include "command/Options.h"
@@ -19,7 +19,7 @@ int main(int argc, char** argv)
 	Options options;
 	std::string error;
 	if (!ParseOptions(argc, argv, &options, &error)) {
-		fprintf(stderr, "%s\nTry 'translate --help'.\n", error.c_str());
+		fprintf(stderr, "%s\nTry 'kaviron --help'.\n", error.c_str());
 		return 2;
 	}
 	return RunCommand(options);

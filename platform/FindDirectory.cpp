@@ -14,7 +14,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+
+// The program's one choice, read by whichever thread an add-on asks from.
+static std::atomic<bool> sSettingsDirectoryMade(true);
 
 static bool IsAbsolute(const char* path)
 {
@@ -105,12 +109,18 @@ status_t find_directory(directory_which which, BPath* path, bool createIt,
 
 	// Every account has its settings directory on the platform, and code
 	// written for it relies on finding one there.
-	if (createIt || which == B_USER_SETTINGS_DIRECTORY) {
+	if (createIt || (which == B_USER_SETTINGS_DIRECTORY
+			&& sSettingsDirectoryMade)) {
 		status = MakeDirectories(path->Path(), 0700);
 		if (status != B_OK)
 			path->Unset();
 	}
 	return status;
+}
+
+void set_settings_directory_made(bool made)
+{
+	sSettingsDirectoryMade = made;
 }
 
 status_t find_path(const void* codePointer, path_base_directory baseDirectory,

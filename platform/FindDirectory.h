@@ -29,6 +29,14 @@ typedef enum {
 status_t find_directory(directory_which which, BPath* path,
 	bool createIt = false, BVolume* volume = NULL);
 
+// Linux only: whether find_directory makes a missing settings directory
+// when it is not asked to (it does until told otherwise). A program that
+// loads add-ons only to read with them turns this off first: an add-on
+// loading its settings from a home that is not there then finds the
+// directory's name, reads no file, and nothing is made. createIt still
+// makes it.
+void set_settings_directory_made(bool made);
+
 typedef enum {
 	B_FIND_PATH_IMAGE_PATH = 1000
 } path_base_directory;

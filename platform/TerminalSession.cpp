@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
@@ -171,6 +172,18 @@ void TerminalSession::Show(const std::string& text)
 	std::string output = fStyled ? kClearScreen + text : text;
 	fflush(stdout);
 	WriteAll(STDOUT_FILENO, output.data(), output.size());
+}
+
+bool TerminalSession::GetSize(int* columns, int* rows) const
+{
+	struct winsize size;
+	if (!fStyled || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0
+		|| size.ws_col == 0 || size.ws_row == 0) {
+		return false;
+	}
+	*columns = size.ws_col;
+	*rows = size.ws_row;
+	return true;
 }
 
 ssize_t TerminalSession::ReadKeys(char* buffer, size_t size, int* signal,

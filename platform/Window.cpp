@@ -43,6 +43,33 @@ int Row(float y)
 	return (int)floorf(y / CellHeight());
 }
 
+// What the terminal shows of the window: its drawing and the keys' line,
+// or, where the terminal is too small for them, one line that says how
+// large it must be, cut to the terminal's width.
+std::string TerminalScreen(BWindow* window, const TerminalSession& terminal)
+{
+	std::string drawing = window->RenderText(terminal.IsStyled());
+	BRect bounds = window->Bounds();
+	int columns = std::max(Column(bounds.right) + 3,
+		(int)strlen(kKeysHelp) - 1);
+	// The window's rows, its frame's two, the keys' line, and the line the
+	// cursor is left on.
+	int rows = Row(bounds.bottom) + 5;
+	int haveColumns, haveRows;
+	if (!terminal.GetSize(&haveColumns, &haveRows)
+		|| (haveColumns >= columns && haveRows >= rows)) {
+		return drawing + kKeysHelp;
+	}
+	std::string line = "Terminal too small (" + std::to_string(haveColumns)
+		+ " x " + std::to_string(haveRows) + "); " + window->Title()
+		+ " needs " + std::to_string(columns) + " x " + std::to_string(rows)
+		+ ". Enlarge it, or press q to quit.";
+	// Short of the last column, where a terminal may already wrap.
+	if ((int)line.size() > haveColumns - 1)
+		line.resize(std::max(haveColumns - 1, 0));
+	return line;
+}
+
 // Bytes in the UTF-8 sequence that starts with lead.
 int SequenceLength(unsigned char lead)
 {
@@ -277,7 +304,7 @@ status_t BWindow::RunInTerminal(int* endingSignal)
 		_MoveFocus(1);
 
 	for (;;) {
-		terminal.Show(RenderText(terminal.IsStyled()) + kKeysHelp);
+		terminal.Show(TerminalScreen(this, terminal));
 
 		std::string keys;
 		bool ended = false;
@@ -296,7 +323,7 @@ status_t BWindow::RunInTerminal(int* endingSignal)
 			}
 			if (count == TerminalSession::kResized) {
 				// Drawn again at once, at the new size.
-				terminal.Show(RenderText(terminal.IsStyled()) + kKeysHelp);
+				terminal.Show(TerminalScreen(this, terminal));
 				continue;
 			}
 			if (count == B_TIMED_OUT)
@@ -320,7 +347,7 @@ status_t BWindow::RunInTerminal(int* endingSignal)
 				return result;
 			i += length;
 			if (i < keys.size())
-				terminal.Show(RenderText(terminal.IsStyled()) + kKeysHelp);
+				terminal.Show(TerminalScreen(this, terminal));
 		}
 		if (ended)
 			return B_OK;

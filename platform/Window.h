@@ -79,7 +79,9 @@ public:
 	// it. Space and Enter go to the focused view's KeyDown (a check box is
 	// clicked), Tab and the down arrow move the focus to the next navigable
 	// view, Shift-Tab and the up arrow back; q quits. The window is drawn
-	// again after each key, with a line naming the keys below it.
+	// again after each key, with a line naming the keys below it; on a
+	// terminal too small for both, one line says the size they need
+	// instead, until the terminal is made large enough.
 	// When standard input is a terminal it is put in raw mode and restored
 	// on every way out; when standard output is one too, the window is drawn
 	// on the alternate screen, which is left again at the end. Input that

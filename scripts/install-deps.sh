@@ -30,6 +30,15 @@ packages=(
                                 # decimal sign is a comma
   python3-pil                   # animated PNGs and GIFs read back by a reader
                                 # of their own
+  shared-mime-info libglib2.0-bin  # the MIME entry's test: update-mime-database,
+                                # and gio to ask the database
+  bubblewrap                    # the thumbnailer's test in GNOME's sandbox
+  lintian                       # the package's test: Debian's own checks
+  libgdk-pixbuf-2.0-dev         # the gdk-pixbuf loader
+  libgdk-pixbuf2.0-bin          # gdk-pixbuf-query-loaders and
+                                # gdk-pixbuf-thumbnailer, for its tests
+  python3-gi gir1.2-gdkpixbuf-2.0  # the loader's tests drive gdk-pixbuf
+                                # from /usr/bin/python3
 )
 
 # Optional groups, named on the command line.

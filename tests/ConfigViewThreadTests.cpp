@@ -1,5 +1,5 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
-// Panels built and clicked while other threads identify and translate: the
+// Panels built and clicked while other threads identify and kaviron: the
 // decoding jobs read g_settings while the panel flips it. Built a second
 // time against the ThreadSanitizer build (kaviron_tsan_tests), where an
 // access to g_settings outside g_settings_lock fails the test.

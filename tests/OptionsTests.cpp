@@ -1,5 +1,5 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
-// translate's command line read into its options: one table of argument
+// kaviron's command line read into its options: one table of argument
 // vectors and what each must give.
 
 #include "command/Options.h"
@@ -33,7 +33,7 @@ struct OptionsCase {
 bool Parse(const std::vector<std::string>& arguments, Options* options,
 	std::string* error)
 {
-	std::vector<std::string> words = { "translate" };
+	std::vector<std::string> words = { "kaviron" };
 	words.insert(words.end(), arguments.begin(), arguments.end());
 	std::vector<char*> argv;
 	for (std::string& word : words)
@@ -54,10 +54,10 @@ TEST(Options, ReadAsGNUProgramsReadThem)
 			0, kPlain, "" },
 		{ { "--format", "png", "a", "b" }, "", kConvert, { "a", "b" }, "png",
 			"", 0, kPlain, "" },
-		{ { "--compression=fast", "a", "b" }, "", kConvert, { "a", "b" }, "",
-			"", 0, kPlain, "", kCompressionFast },
-		{ { "a", "b", "--compression", "best" }, "", kConvert, { "a", "b" }, "",
-			"", 0, kPlain, "", kCompressionBest },
+		{ { "--compression=fast", "a", "b.png" }, "", kConvert,
+			{ "a", "b.png" }, "", "", 0, kPlain, "", kCompressionFast },
+		{ { "a", "b.png", "--compression", "best" }, "", kConvert,
+			{ "a", "b.png" }, "", "", 0, kPlain, "", kCompressionBest },
 		{ { "--compr=default", "-o", "d", "a" }, "", kCommandBatch, { "a" }, "",
 			"d", 0, kPlain, "", kCompressionDefault },
 		{ { "-oDIR", "a", "b" }, "", kCommandBatch, { "a", "b" }, "", "DIR", 0,
@@ -73,10 +73,14 @@ TEST(Options, ReadAsGNUProgramsReadThem)
 		{ { "--jobs", "12", "-o", "d", "a" }, "", kCommandBatch, { "a" }, "",
 			"d", 12, kPlain, "" },
 		// Options after the files, clustered, abbreviated.
-		{ { "a", "b", "-qv" }, "", kConvert, { "a", "b" }, "", "", 0, kVerbose,
-			"" },
-		{ { "-vq", "a", "b" }, "", kConvert, { "a", "b" }, "", "", 0, kQuiet,
-			"" },
+		{ { "a", "b.png", "-qv" }, "", kConvert, { "a", "b.png" }, "", "", 0,
+			kVerbose, "" },
+		{ { "-vq", "a", "b.png" }, "", kConvert, { "a", "b.png" }, "", "", 0,
+			kQuiet, "" },
+		{ { "--verbose", "a", "--quiet", "b.png" }, "", kConvert,
+			{ "a", "b.png" }, "", "", 0, kQuiet, "" },
+		{ { "-q", "-v", "a", "b.png" }, "", kConvert, { "a", "b.png" }, "", "",
+			0, kVerbose, "" },
 		{ { "--verb", "--form=png", "a", "b" }, "", kConvert, { "a", "b" },
 			"png", "", 0, kVerbose, "" },
 		// -- ends the options; - is a file.
@@ -112,16 +116,16 @@ TEST(Options, ReadAsGNUProgramsReadThem)
 		{ { "--frame=2", "--format=bits", "-o", "d", "a.mng" }, "",
 			kCommandBatch, { "a.mng" }, "bits", "d", 0, kPlain, "",
 			kCompressionDefault, false, "", 2 },
-		{ { "--frame", "07", "a", "b.png" }, "translate: --frame takes a"
+		{ { "--frame", "07", "a", "b.png" }, "kaviron: --frame takes a"
 			" frame's number, from 1, not '07'", kConvert, {}, "", "", 0,
 			kPlain, "" },
-		{ { "--frame", "3", "--identify", "a" }, "translate: --frame and"
+		{ { "--frame", "3", "--identify", "a" }, "kaviron: --frame and"
 			" --identify do not go together", kConvert, {}, "", "", 0, kPlain,
 			"" },
-		{ { "--frame", "3", "--format=gif", "a", "b" }, "translate: --frame"
+		{ { "--frame", "3", "--format=gif", "a", "b" }, "kaviron: --frame"
 			" makes a still of one frame: --format png or bits, without"
 			" --animate", kConvert, {}, "", "", 0, kPlain, "" },
-		{ { "--frame", "3", "a", "b.webp" }, "translate: b.webp: --frame"
+		{ { "--frame", "3", "a", "b.webp" }, "kaviron: b.webp: --frame"
 			" makes a still of one frame; name it .png or .bits", kConvert, {},
 			"", "", 0, kPlain, "" },
 		{ { "--max-output", "1G", "--frames", "out", "a.mng" }, "",
@@ -148,92 +152,112 @@ TEST(Options, ReadAsGNUProgramsReadThem)
 		{ { "--format", "apng", "-o", "d", "a.mng" }, "", kCommandBatch,
 			{ "a.mng" }, "apng", "d", 0, kPlain, "" },
 
-		{ { "--bogus" }, "translate: unknown option '--bogus'", kConvert, {},
+		{ { "--bogus" }, "kaviron: unknown option '--bogus'", kConvert, {},
 			"", "", 0, kPlain, "" },
-		{ { "--bogus=1", "a", "b" }, "translate: unknown option '--bogus'",
+		{ { "--bogus=1", "a", "b" }, "kaviron: unknown option '--bogus'",
 			kConvert, {}, "", "", 0, kPlain, "" },
-		{ { "-x", "a", "b" }, "translate: unknown option '-x'", kConvert, {},
+		{ { "-x", "a", "b" }, "kaviron: unknown option '-x'", kConvert, {},
 			"", "", 0, kPlain, "" },
-		{ { "-qx", "a", "b" }, "translate: unknown option '-x'", kConvert, {},
+		{ { "-qx", "a", "b" }, "kaviron: unknown option '-x'", kConvert, {},
 			"", "", 0, kPlain, "" },
-		// Ambiguous: --i could be --info or --identify.
-		{ { "--i" }, "translate: unknown option '--i'", kConvert, {}, "", "",
-			0, kPlain, "" },
-		// Ambiguous: --co could be --config or --compression.
-		{ { "--co", "a", "b" }, "translate: unknown option '--co'", kConvert,
-			{}, "", "", 0, kPlain, "" },
+		// Abbreviations of several names say which, in the table's order.
+		{ { "--i" }, "kaviron: option '--i' is ambiguous: --identify or"
+			" --info", kConvert, {}, "", "", 0, kPlain, "" },
+		{ { "--ver", "a", "b" }, "kaviron: option '--ver' is ambiguous:"
+			" --verbose or --version", kConvert, {}, "", "", 0, kPlain, "" },
+		{ { "a", "b", "--co=x" }, "kaviron: option '--co' is ambiguous:"
+			" --compression or --config", kConvert, {}, "", "", 0, kPlain, "" },
+		{ { "--a", "a", "b" }, "kaviron: option '--a' is ambiguous:"
+			" --animate or --addon", kConvert, {}, "", "", 0, kPlain, "" },
+		// An unknown name that begins like several is still unknown.
+		{ { "--infos" }, "kaviron: unknown option '--infos'", kConvert, {},
+			"", "", 0, kPlain, "" },
 		{ { "a", "b", "--compression" },
-			"translate: option '--compression' needs a value", kConvert, {}, "",
+			"kaviron: option '--compression' needs a value", kConvert, {}, "",
 			"", 0, kPlain, "" },
-		{ { "a", "b", "--jobs" }, "translate: option '--jobs' needs a value",
+		{ { "a", "b", "--jobs" }, "kaviron: option '--jobs' needs a value",
 			kConvert, {}, "", "", 0, kPlain, "" },
-		{ { "a", "-o" }, "translate: option '-o' needs a value", kConvert, {},
+		{ { "a", "-o" }, "kaviron: option '-o' needs a value", kConvert, {},
 			"", "", 0, kPlain, "" },
-		{ { "--format=tiff", "a", "b" }, "translate: --format is png, apng,"
+		{ { "--format=tiff", "a", "b" }, "kaviron: --format is png, apng,"
 			" webp, gif or bits, not 'tiff'", kConvert, {}, "", "", 0, kPlain,
 			"" },
 		{ { "--compression=small", "a", "b" },
-			"translate: --compression is fast, default or best, not 'small'",
+			"kaviron: --compression is fast, default or best, not 'small'",
 			kConvert, {}, "", "", 0, kPlain, "" },
 		{ { "--compression", "", "a", "b" },
-			"translate: --compression is fast, default or best, not ''",
+			"kaviron: --compression is fast, default or best, not ''",
 			kConvert, {}, "", "", 0, kPlain, "" },
 		{ { "-j", "-1", "-o", "d", "a" },
-			"translate: -j takes a number from 0 to 1024, not '-1'", kConvert,
+			"kaviron: -j takes a number from 0 to 1024, not '-1'", kConvert,
 			{}, "", "", 0, kPlain, "" },
 		{ { "--jobs=4x", "-o", "d", "a" },
-			"translate: --jobs takes a number from 0 to 1024, not '4x'",
+			"kaviron: --jobs takes a number from 0 to 1024, not '4x'",
 			kConvert, {}, "", "", 0, kPlain, "" },
 		{ { "--jobs=1025", "-o", "d", "a" },
-			"translate: --jobs takes a number from 0 to 1024, not '1025'",
+			"kaviron: --jobs takes a number from 0 to 1024, not '1025'",
 			kConvert, {}, "", "", 0, kPlain, "" },
-		{ { "a.mng", "-" }, "translate: -: the picture on standard output"
+		{ { "a.mng", "-" }, "kaviron: -: the picture on standard output"
 			" needs --format png or --format bits", kConvert, {}, "", "", 0,
 			kPlain, "" },
-		{ { "-o", "d", "a", "-" }, "translate: -: standard input has no name"
+		{ { "-o", "d", "a", "-" }, "kaviron: -: standard input has no name"
 			" to give its output in a batch; convert it alone", kConvert, {},
 			"", "", 0, kPlain, "" },
-		{ { "a" }, "translate: give one INPUT and one OUTPUT, or -o DIR for"
-			" several inputs", kConvert, {}, "", "", 0, kPlain, "" },
-		{ {}, "translate: no files given", kConvert, {}, "", "", 0, kPlain,
-			"" },
-		{ { "--identify" }, "translate: --identify needs files", kConvert, {},
-			"", "", 0, kPlain, "" },
-		{ { "--info", "a" }, "translate: --info takes no files", kConvert, {},
-			"", "", 0, kPlain, "" },
-		{ { "--print" }, "translate: --print goes with --config", kConvert, {},
-			"", "", 0, kPlain, "" },
-		{ { "--config", "a.mng" }, "translate: --config takes no files",
+		// A name that says no format needs --format to say it.
+		{ { "a.mng", "b.tiff" }, "kaviron: b.tiff: cannot tell the format"
+			" from its name; name it .png, .apng, .webp, .gif or .bits, or give"
+			" --format",
 			kConvert, {}, "", "", 0, kPlain, "" },
-		{ { "--list", "--info" }, "translate: --list and --info do not go"
+		{ { "a.mng", ".png" }, "kaviron: .png: cannot tell the format"
+			" from its name; name it .png, .apng, .webp, .gif or .bits, or give"
+			" --format",
+			kConvert, {}, "", "", 0, kPlain, "" },
+		{ { "--format=bits", "a.mng", "b.tiff" }, "", kConvert,
+			{ "a.mng", "b.tiff" }, "bits", "", 0, kPlain, "" },
+		{ { "--animate", "a.mng", "b.anim" }, "", kConvert,
+			{ "a.mng", "b.anim" }, "", "", 0, kPlain, "", kCompressionDefault,
+			true },
+		{ { "a" }, "kaviron: give one INPUT and one OUTPUT, or -o DIR for"
+			" several inputs", kConvert, {}, "", "", 0, kPlain, "" },
+		{ {}, "kaviron: no files given", kConvert, {}, "", "", 0, kPlain,
+			"" },
+		{ { "--identify" }, "kaviron: --identify needs files", kConvert, {},
+			"", "", 0, kPlain, "" },
+		{ { "--info", "a" }, "kaviron: --info takes no files", kConvert, {},
+			"", "", 0, kPlain, "" },
+		{ { "--print" }, "kaviron: --print goes with --config", kConvert, {},
+			"", "", 0, kPlain, "" },
+		{ { "--config", "a.mng" }, "kaviron: --config takes no files",
+			kConvert, {}, "", "", 0, kPlain, "" },
+		{ { "--list", "--info" }, "kaviron: --list and --info do not go"
 			" together", kConvert, {}, "", "", 0, kPlain, "" },
-		{ { "--frames", "out", "-o", "d", "a.mng" }, "translate: --frames and"
+		{ { "--frames", "out", "-o", "d", "a.mng" }, "kaviron: --frames and"
 			" -o do not go together", kConvert, {}, "", "", 0, kPlain, "" },
-		{ { "--frames", "out", "--format", "png", "a.mng" }, "translate:"
+		{ { "--frames", "out", "--format", "png", "a.mng" }, "kaviron:"
 			" --frames writes PNG files; it takes no --format", kConvert, {},
 			"", "", 0, kPlain, "" },
-		{ { "--frames", "out", "--animate", "a.mng" }, "translate: --animate"
+		{ { "--frames", "out", "--animate", "a.mng" }, "kaviron: --animate"
 			" and --frames do not go together", kConvert, {}, "", "", 0,
 			kPlain, "" },
-		{ { "--frames", "out", "--identify", "a.mng" }, "translate: --frames"
+		{ { "--frames", "out", "--identify", "a.mng" }, "kaviron: --frames"
 			" and --identify do not go together", kConvert, {}, "", "", 0,
 			kPlain, "" },
-		{ { "--frames", "out" }, "translate: --frames needs the files to"
+		{ { "--frames", "out" }, "kaviron: --frames needs the files to"
 			" play", kConvert, {}, "", "", 0, kPlain, "" },
-		{ { "--frames=", "a.mng" }, "translate: --frames needs a directory"
+		{ { "--frames=", "a.mng" }, "kaviron: --frames needs a directory"
 			" name", kConvert, {}, "", "", 0, kPlain, "" },
-		{ { "a.mng", "--frames" }, "translate: option '--frames' needs a value",
+		{ { "a.mng", "--frames" }, "kaviron: option '--frames' needs a value",
 			kConvert, {}, "", "", 0, kPlain, "" },
-		{ { "--frames", "out", "-" }, "translate: -: standard input has no"
+		{ { "--frames", "out", "-" }, "kaviron: -: standard input has no"
 			" name to give its frames; save it to a file first", kConvert, {},
 			"", "", 0, kPlain, "" },
-		{ { "--animate", "a.mng", "b.bits" }, "translate: b.bits: --animate"
+		{ { "--animate", "a.mng", "b.bits" }, "kaviron: b.bits: --animate"
 			" makes an animated PNG, not a bitmap stream", kConvert, {}, "", "",
 			0, kPlain, "" },
-		{ { "--animate", "--format=bits", "a.mng", "b" }, "translate:"
+		{ { "--animate", "--format=bits", "a.mng", "b" }, "kaviron:"
 			" --animate makes an animated PNG, not --format bits", kConvert, {},
 			"", "", 0, kPlain, "" },
-		{ { "--animate", "--identify", "a.mng" }, "translate: --animate and"
+		{ { "--animate", "--identify", "a.mng" }, "kaviron: --animate and"
 			" --identify do not go together", kConvert, {}, "", "", 0, kPlain,
 			"" },
 	};

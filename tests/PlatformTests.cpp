@@ -665,6 +665,30 @@ TEST(FindDirectory, MakesTheSettingsDirectoryWhereItIsMissing)
 }
 
 
+// Turned off, the settings directory is only named, unless createIt asks
+// for it.
+TEST(FindDirectory, MakesNoSettingsDirectoryWhenToldNotTo)
+{
+	TemporaryDirectory directory;
+	std::string wanted = directory.Child("home/.config");
+	std::string report = InChild([&]() {
+		set_settings_directory_made(false);
+		setenv("XDG_CONFIG_HOME", wanted.c_str(), 1);
+		std::string found;
+		for (bool createIt : { false, true }) {
+			BPath path;
+			status_t status = find_directory(B_USER_SETTINGS_DIRECTORY, &path,
+				createIt);
+			struct stat info;
+			found += (status == B_OK ? "found " : "refused ")
+				+ std::string(path.Path() != NULL ? path.Path() : "(unset)")
+				+ (stat(wanted.c_str(), &info) == 0 ? " made\n" : "\n");
+		}
+		return found;
+	});
+	EXPECT_EQ(report, "found " + wanted + "\nfound " + wanted + " made\n");
+}
+
 TEST(BPath, BuildsAbsoluteNamesFromADirectoryAndLeaves)
 {
 	BPath path;

@@ -60,7 +60,7 @@ struct WorkerSetup {
 	// The worker program.
 	std::string program;
 	// The add-ons, loaded in this order as Roster::LoadOne loads them; or,
-	// with searchPath, those of the search path, as translate finds them
+	// with searchPath, those of the search path, as kaviron finds them
 	// (host/roster/Roster.h).
 	std::vector<std::string> addOns;
 	bool searchPath = false;

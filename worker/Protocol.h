@@ -57,7 +57,7 @@ const size_t kMaxAddOnPathBytes = 65536;
 
 struct SetupMessage {
 	uint32 type;
-	// Load the search path, as translate does, rather than the paths
+	// Load the search path, as kaviron does, rather than the paths
 	// that follow this record (NUL-separated, addOnCount of them).
 	uint32 searchPath;
 	uint32 addOnCount;

@@ -3,7 +3,7 @@
 #ifndef PLAYBACK_REPORT_H
 #define PLAYBACK_REPORT_H
 
-// What translate says of a playback.
+// What kaviron says of a playback.
 
 #include <Playback.h>
 

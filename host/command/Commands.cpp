@@ -17,6 +17,7 @@
 
 #include <DecodeWorker.h>
 #include <Directory.h>
+#include <FindDirectory.h>
 
 #include <stdio.h>
 
@@ -40,30 +41,27 @@ const struct {
 	{ "bits", kFormatBits },
 };
 
+// The output format a --format value or an extension names: a PNG for a
+// name of none.
+OutputFormat FormatCalled(const std::string& name)
+{
+	for (const auto& entry : kFormatNames) {
+		if (name == entry.name)
+			return entry.format;
+	}
+	return kFormatPng;
+}
+
 // The format --format or --animate asks for; false when neither does.
 // --animate makes a PNG an animated one, and the other animations are so
 // already.
 bool FormatAskedFor(const Options& options, OutputFormat* format)
 {
-	for (const auto& entry : kFormatNames) {
-		if (options.format == entry.name)
-			*format = entry.format;
-	}
+	if (!options.format.empty())
+		*format = FormatCalled(options.format);
 	if (options.animate && (options.format.empty() || options.format == "png"))
 		*format = kFormatApng;
 	return !options.format.empty() || options.animate;
-}
-
-// The format OUTPUT's extension names; false for none.
-bool FormatOfName(const std::string& output, OutputFormat* format)
-{
-	for (const auto& entry : kFormatNames) {
-		if (HasExtension(output, (std::string(".") + entry.name).c_str())) {
-			*format = entry.format;
-			return true;
-		}
-	}
-	return false;
 }
 
 bool MakeDirectory(const std::string& path)
@@ -71,7 +69,7 @@ bool MakeDirectory(const std::string& path)
 	status_t status = create_directory(path.c_str(), 0777);
 	if (status == B_OK)
 		return true;
-	fprintf(stderr, "translate: %s: cannot make the directory: %s\n",
+	fprintf(stderr, "kaviron: %s: cannot make the directory: %s\n",
 		path.c_str(), StatusText(status).c_str());
 	return false;
 }
@@ -112,13 +110,10 @@ int RunSingle(const RunContext& run, const Roster& roster,
 	const Options& options)
 {
 	const std::string& output = options.files[1];
+	// The options' rules refused a name that gives no format.
 	OutputFormat format;
-	if (!FormatAskedFor(options, &format) && !FormatOfName(output, &format)) {
-		fprintf(stderr, "translate: %s: cannot tell the format from its"
-			" name; name it .png, .apng, .webp, .gif or .bits, or give"
-			" --format\n", output.c_str());
-		return 2;
-	}
+	if (!FormatAskedFor(options, &format))
+		format = FormatCalled(FormatOfName(output));
 
 	std::string done, detail;
 	Conversion conversion = { options.files[0], output, format };
@@ -133,7 +128,7 @@ int RunSingle(const RunContext& run, const Roster& roster,
 	if (options.verbosity == kVerbose)
 		fprintf(stderr, "%s\n", detail.c_str());
 	if (output != "-" && options.verbosity != kQuiet)
-		fprintf(stderr, "translate: wrote %s\n", done.c_str());
+		fprintf(stderr, "kaviron: wrote %s\n", done.c_str());
 	return 0;
 }
 
@@ -150,7 +145,7 @@ int RunFrames(const RunContext& run, const Options& options)
 	for (const std::string& input : options.files) {
 		std::string name = FramesName(input);
 		if (!names.insert(name).second) {
-			fprintf(stderr, "translate: %s: skipped: another input's frames"
+			fprintf(stderr, "kaviron: %s: skipped: another input's frames"
 				" are already named %s\n", input.c_str(), name.c_str());
 			result = 1;
 			continue;
@@ -159,7 +154,7 @@ int RunFrames(const RunContext& run, const Options& options)
 		std::string error = ExportFrames(run, input, options.framesDirectory,
 			settings, &done);
 		if (!done.empty() && options.verbosity != kQuiet)
-			fprintf(stderr, "translate: %s: wrote %s\n", input.c_str(),
+			fprintf(stderr, "kaviron: %s: wrote %s\n", input.c_str(),
 				done.c_str());
 		if (!error.empty()) {
 			fprintf(stderr, "%s\n", error.c_str());
@@ -176,7 +171,7 @@ bool LoadRoster(const Options& options, uint32 needs, Roster* roster)
 	if (!options.addOn.empty()) {
 		std::string error;
 		if (!roster->LoadOne(options.addOn, needs, &error)) {
-			fprintf(stderr, "translate: %s\n", error.c_str());
+			fprintf(stderr, "kaviron: %s\n", error.c_str());
 			return false;
 		}
 		return true;
@@ -186,7 +181,7 @@ bool LoadRoster(const Options& options, uint32 needs, Roster* roster)
 	if (options.verbosity == kVerbose || (empty
 			&& options.command != kCommandList)) {
 		for (const Roster::Skipped& skipped : roster->SkippedFiles()) {
-			fprintf(stderr, "translate: skipped %s: %s\n",
+			fprintf(stderr, "kaviron: skipped %s: %s\n",
 				skipped.path.c_str(), skipped.reason.c_str());
 		}
 	}
@@ -194,7 +189,7 @@ bool LoadRoster(const Options& options, uint32 needs, Roster* roster)
 		std::string folders;
 		for (const std::string& folder : roster->Folders())
 			folders += (folders.empty() ? "" : ", ") + folder;
-		fprintf(stderr, "translate: no translator add-on found in %s\n",
+		fprintf(stderr, "kaviron: no translator add-on found in %s\n",
 			folders.c_str());
 		// --list still says what it skipped.
 		return options.command == kCommandList;
@@ -255,8 +250,8 @@ const RosterCommand kRosterCommands[] = {
 };
 
 // The workers of a run: the add-ons of the search path, or the one of
-// --addon, as translate itself loads them; none for --frames, whose
-// playback is translate's own.
+// --addon, as kaviron itself loads them; none for --frames, whose
+// playback is kaviron's own.
 WorkerSetup WorkerFor(const Options& options, bool addOns)
 {
 	WorkerSetup setup;
@@ -318,6 +313,10 @@ int RunCommand(const Options& options)
 	run.pngHint = &hint;
 	run.playback.maxFrames = options.maxFrames;
 	run.maxOutput = options.maxOutput;
+	// Only an add-on saving a setting the panel changed needs its settings
+	// directory: no other run makes one.
+	set_settings_directory_made(options.command == kCommandConfig
+		&& !options.print);
 
 	switch (options.command) {
 		case kCommandHelp:

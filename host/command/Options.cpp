@@ -281,6 +281,14 @@ bool WritesUnnamedPictureOut(const Reading& r)
 		&& !r.options.animate;
 }
 
+// Converting into a name that says no format, with no --format to say it.
+bool NamesNoFormat(const Reading& r)
+{
+	const std::string& output = r.options.files[1];
+	return r.options.format.empty() && !r.options.animate && output != "-"
+		&& FormatOfName(output).empty();
+}
+
 const Rule kRules[] = {
 	{ AllBut(kCommandConfig), Prints, "--print goes with --config" },
 	{ AllBut(kCommandConvert, kCommandBatch), Animates,
@@ -317,6 +325,9 @@ const Rule kRules[] = {
 		" still of one frame; name it .png or .bits" },
 	{ Only(kCommandConvert), WritesUnnamedPictureOut, "-: the picture on"
 		" standard output needs --format png or --format bits" },
+	{ Only(kCommandConvert), NamesNoFormat, "{output}: cannot tell the format"
+		" from its name; name it .png, .apng, .webp, .gif or .bits, or give"
+		" --format" },
 };
 
 std::string Replaced(std::string text, const std::string& mark,
@@ -351,6 +362,28 @@ std::string Offending(char* const* argv, int optionCharacter)
 	if (equals != std::string::npos)
 		written.resize(equals);
 	return written;
+}
+
+// The long names a written long option abbreviates, "--a, --b or --c",
+// when it abbreviates more than one (getopt says '?' for those as for an
+// unknown name); empty otherwise.
+std::string Candidates(const std::string& written)
+{
+	if (written.compare(0, 2, "--") != 0)
+		return "";
+	std::vector<std::string> names;
+	for (const OptionEntry& entry : kOptions) {
+		if (strncmp(entry.name, written.c_str() + 2, written.size() - 2) == 0)
+			names.push_back(std::string("--") + entry.name);
+	}
+	if (names.size() < 2)
+		return "";
+	std::string list;
+	for (size_t i = 0; i < names.size(); i++) {
+		list += i == 0 ? "" : i + 1 == names.size() ? " or " : ", ";
+		list += names[i];
+	}
+	return list;
 }
 
 // getopt's value for an entry: its letter, or a number past every letter.
@@ -391,8 +424,10 @@ bool ReadOptions(int argc, char* const* argv, Reading* reading,
 		while (entry < kOptionCount && ValueOf(entry) != value)
 			entry++;
 		if (entry == kOptionCount) {
-			// getopt says '?' for a long name that abbreviates several.
-			*error = "unknown option '" + Offending(argv, optopt) + "'";
+			std::string written = Offending(argv, optopt);
+			std::string candidates = Candidates(written);
+			*error = candidates.empty() ? "unknown option '" + written + "'"
+				: "option '" + written + "' is ambiguous: " + candidates;
 			return false;
 		}
 		// A long option's own name, a short one's letter, for messages.
@@ -475,7 +510,7 @@ bool ParseOptions(int argc, char* const* argv, Options* options,
 	}
 	*options = reading.options;
 	if (!why.empty())
-		*error = "translate: " + why;
+		*error = "kaviron: " + why;
 	return why.empty();
 }
 
@@ -522,4 +557,13 @@ bool ParseSize(const char* text, uint64* bytes)
 		return true;
 	}
 	return false;
+}
+
+std::string FormatOfName(const std::string& name)
+{
+	for (const char* format : { "png", "apng", "webp", "gif", "bits" }) {
+		if (HasExtension(name, (std::string(".") + format).c_str()))
+			return format;
+	}
+	return "";
 }

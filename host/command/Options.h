@@ -3,7 +3,7 @@
 #ifndef OPTIONS_H
 #define OPTIONS_H
 
-// translate's command line: what it asks for, read the way GNU programs
+// kaviron's command line: what it asks for, read the way GNU programs
 // read theirs (--name=value or --name value, -oDIR, -j4, clustered short
 // options, unambiguous abbreviations of long names, -- ends the options).
 
@@ -51,7 +51,7 @@ struct Options {
 };
 
 // Reads argv[1...] into options. False when the command line is wrong,
-// with error set to one line saying why ("translate: ..."); the caller
+// with error set to one line saying why ("kaviron: ..."); the caller
 // adds where to find help and exits with status 2.
 bool ParseOptions(int argc, char* const* argv, Options* options,
 	std::string* error);
@@ -70,5 +70,9 @@ bool IsAnimatedFormat(const std::string& format);
 // K, M, G or T (powers of 1024, also as KiB...) or KB, MB, GB, TB (powers of
 // 1000), in any case; false for anything else, 0, or a size past 2^62.
 bool ParseSize(const char* text, uint64* bytes);
+
+// The --format an OUTPUT's name stands for by its extension (.png, .apng,
+// .webp, .gif, .bits, in any case); empty for a name with none of them.
+std::string FormatOfName(const std::string& name);
 
 #endif

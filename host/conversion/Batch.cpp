@@ -4,6 +4,7 @@
 
 #include "animation/Frames.h"
 #include "io/Input.h"
+#include "io/ProgressLine.h"
 
 #include <Entry.h>
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -53,29 +55,44 @@ std::vector<size_t> Order(const std::vector<Conversion>& conversions,
 }
 
 // A batch's lines on standard error, from any thread: each file's line,
-// the progress line below them, and the summary.
+// the progress line below them (and the add-ons' own lines above it), and
+// the summary.
 class BatchProgress {
 public:
 	BatchProgress(size_t total, size_t refused, bool showProgress)
-		: fTotal(total), fFinished(refused), fShowProgress(showProgress) {}
+		:
+		fTotal(total),
+		fFinished(refused),
+		fProgress(showProgress ? new ProgressLine : NULL)
+	{
+	}
 
 	void Finished(const std::string& line)
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		fFinished++;
-		if (fShowProgress)
-			fputs("\r\033[K", stderr);
-		if (!line.empty())
-			fprintf(stderr, "%s\n", line.c_str());
-		if (fShowProgress && fFinished < fTotal)
-			fprintf(stderr, "translate: %zu of %zu done", fFinished, fTotal);
-		fflush(stderr);
+		std::string lines = line.empty() ? "" : line + "\n";
+		if (fProgress == NULL) {
+			fputs(lines.c_str(), stderr);
+			return;
+		}
+		std::string progress;
+		if (fFinished < fTotal) {
+			progress = "kaviron: " + std::to_string(fFinished) + " of "
+				+ std::to_string(fTotal) + " done";
+		}
+		fProgress->Show(lines, progress);
 	}
 
-	void Summary(int converted) const
+	// Once every conversion is done: the progress line goes, and the
+	// summary is printed when asked for.
+	void End(int converted, bool summary)
 	{
+		fProgress.reset();
+		if (!summary)
+			return;
 		int failed = (int)fTotal - converted;
-		fprintf(stderr, "translate: converted %d of %zu file%s", converted,
+		fprintf(stderr, "kaviron: converted %d of %zu file%s", converted,
 			fTotal, fTotal == 1 ? "" : "s");
 		if (failed > 0)
 			fprintf(stderr, "; %d failed", failed);
@@ -86,7 +103,7 @@ private:
 	std::mutex fLock;
 	size_t fTotal;
 	size_t fFinished;
-	bool fShowProgress;
+	std::unique_ptr<ProgressLine> fProgress;
 };
 
 }	// namespace
@@ -111,7 +128,7 @@ std::vector<Conversion> PlanBatch(const std::string& directory,
 		Conversion conversion = { input,
 			directory + "/" + FramesName(input) + extension, format, png };
 		if (ReplacesAnotherInput(conversion, nodes)) {
-			fprintf(stderr, "translate: %s: skipped: its output %s is another"
+			fprintf(stderr, "kaviron: %s: skipped: its output %s is another"
 				" input, never replaced\n", input.c_str(),
 				conversion.output.c_str());
 			(*refused)++;
@@ -119,7 +136,7 @@ std::vector<Conversion> PlanBatch(const std::string& directory,
 		}
 		auto earlier = writers.emplace(conversion.output, input);
 		if (!earlier.second) {
-			fprintf(stderr, "translate: %s: skipped: %s would also be"
+			fprintf(stderr, "kaviron: %s: skipped: %s would also be"
 				" written from %s\n", input.c_str(),
 				conversion.output.c_str(), earlier.first->second.c_str());
 			(*refused)++;
@@ -152,7 +169,7 @@ int ConvertBatch(const RunContext& run, const Translators& translators,
 			if (line.empty()) {
 				converted++;
 				if (report == kBatchEveryFile)
-					line = detail + "\ntranslate: wrote " + done;
+					line = detail + "\nkaviron: wrote " + done;
 			}
 			progress.Finished(line);
 		}
@@ -164,7 +181,6 @@ int ConvertBatch(const RunContext& run, const Translators& translators,
 	for (std::thread& thread : threads)
 		thread.join();
 
-	if (report != kBatchQuiet)
-		progress.Summary(converted);
+	progress.End(converted, report != kBatchQuiet);
 	return (int)total - converted > 0 ? 1 : 0;
 }

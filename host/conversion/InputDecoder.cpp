@@ -32,7 +32,7 @@ bool RunWorkers::Start(DecodeWorker* worker, uint64 inputBytes,
 		else if (fZygote.AddOns() != fExpected) {
 			fReady = false;
 			fFailure = "the decode workers found other add-ons than"
-				" translate";
+				" kaviron";
 		}
 	});
 	if (!fReady) {

@@ -22,7 +22,7 @@
 #include <vector>
 
 // The workers of a run: a zygote (worker/DecodeWorker.h) started as the
-// run begins, so that its start overlaps translate's own, and a worker
+// run begins, so that its start overlaps kaviron's own, and a worker
 // forked from it for each input. Any thread may ask for workers.
 class RunWorkers {
 public:

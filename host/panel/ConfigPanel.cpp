@@ -80,7 +80,7 @@ int RunConfigPanel(const std::string& path, bool printOnly)
 {
 	TranslatorImage translator;
 	if (!translator.Load(path.c_str(), TranslatorImage::kNeedsConfig)) {
-		fprintf(stderr, "translate: %s\n", translator.Error().c_str());
+		fprintf(stderr, "kaviron: %s\n", translator.Error().c_str());
 		return 1;
 	}
 
@@ -89,7 +89,7 @@ int RunConfigPanel(const std::string& path, bool printOnly)
 	BRect extent;
 	status_t status = translator.MakeConfig()(&extension, &view, &extent);
 	if (status != B_OK || view == NULL) {
-		fprintf(stderr, "translate: %s: MakeConfig failed with 0x%08x\n",
+		fprintf(stderr, "kaviron: %s: MakeConfig failed with 0x%08x\n",
 			path.c_str(), (unsigned)status);
 		return 1;
 	}
@@ -121,7 +121,7 @@ int RunConfigPanel(const std::string& path, bool printOnly)
 	if (result == B_INTERRUPTED)
 		return 128 + signal;
 	if (result == B_BUSY || result == B_IO_ERROR) {
-		fprintf(stderr, "translate: the panel could not use the terminal\n");
+		fprintf(stderr, "kaviron: the panel could not use the terminal\n");
 		return 1;
 	}
 
@@ -129,7 +129,7 @@ int RunConfigPanel(const std::string& path, bool printOnly)
 	// back through a fresh load, which shows what the file holds.
 	std::vector<int32> stored;
 	if (chosen != before && (!StoredValues(path, &stored) || stored != chosen)) {
-		fprintf(stderr, "translate: could not save the setting to %s\n",
+		fprintf(stderr, "kaviron: could not save the setting to %s\n",
 			settingsPath.c_str());
 		return 1;
 	}

@@ -85,7 +85,7 @@ int PrintList(FILE* data, const Roster& roster)
 
 void PrintVersion(FILE* data, const Roster& roster)
 {
-	fprintf(data, "translate %s\n", KAVIRON_VERSION);
+	fprintf(data, "kaviron %s\n", KAVIRON_VERSION);
 	for (const Roster::Member& member : roster.Members()) {
 		fprintf(data, "add-on %s %.2f (%s)\n", member.image->Name(),
 			member.image->Version() / 100.0, member.path.c_str());

@@ -3,7 +3,7 @@
 #ifndef LISTING_H
 #define LISTING_H
 
-// What translate prints about its add-ons: --info, --list and --version on
+// What kaviron prints about its add-ons: --info, --list and --version on
 // the data output, and the add-on chosen for a file.
 
 #include "Roster.h"
@@ -21,7 +21,7 @@ void PrintInfo(FILE* data, const Roster& roster);
 // add-on was found, else 1.
 int PrintList(FILE* data, const Roster& roster);
 
-// translate's version, then a line for each add-on's.
+// kaviron's version, then a line for each add-on's.
 void PrintVersion(FILE* data, const Roster& roster);
 
 // One line on the add-on chosen for file and its answer, and the input's

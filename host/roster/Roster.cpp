@@ -59,8 +59,39 @@ std::vector<std::string> CandidateNames(const std::string& folder)
 	return names;
 }
 
+// Whether the program in folder runs from its build tree, with its add-on
+// beside it.
+bool InBuildTree(const std::string& folder)
+{
+	return !folder.empty() && IsRegularFile(folder + "/CMakeCache.txt")
+		&& IsRegularFile(folder + "/Kaviron.so");
+}
+
+// PREFIX/lib/kaviron/translators for a program in the folder PREFIX/bin;
+// empty when that folder is not known.
+std::string OwnFolder(const std::string& folder)
+{
+	BPath prefix;
+	if (folder.empty() || BPath(folder.c_str()).GetParent(&prefix) != B_OK)
+		return std::string();
+	// A program in /bin has the root as its prefix: /lib, not //lib.
+	std::string root = prefix.Path();
+	if (root == "/")
+		root.clear();
+	return root + "/lib/" + kTranslatorsFolder;
+}
+
 }	// namespace
 
+
+std::string OwnAddOn()
+{
+	std::string program = ProgramFolder();
+	if (InBuildTree(program))
+		return program + "/Kaviron.so";
+	std::string own = OwnFolder(program);
+	return own.empty() ? own : own + "/Kaviron.so";
+}
 
 std::vector<std::string> AddOnFolders()
 {
@@ -92,18 +123,11 @@ std::vector<std::string> AddOnFolders()
 		}
 	}
 
-	std::string program = ProgramFolder();
-	BPath prefix;
-	if (!program.empty() && BPath(program.c_str()).GetParent(&prefix) == B_OK) {
-		// A program in /bin has the root as its prefix: /lib, not //lib.
-		std::string root = prefix.Path();
-		if (root == "/")
-			root.clear();
-		std::string own = root + "/lib/" + kTranslatorsFolder;
-		// Installed under /usr, it is the system's folder: searched once.
-		if (own != kSystemFolder)
-			folders.push_back(own);
-	}
+	// Installed under /usr, the program's own is the system's folder:
+	// searched once.
+	std::string own = OwnFolder(ProgramFolder());
+	if (!own.empty() && own != kSystemFolder)
+		folders.push_back(own);
 	folders.push_back(kSystemFolder);
 	return folders;
 }
@@ -139,9 +163,7 @@ void Roster::LoadSearchPath(uint32 needs)
 	// build runs what it built.
 	const char* list = getenv("TRANSLATORS");
 	std::string program = ProgramFolder();
-	if ((list == NULL || list[0] == '\0') && !program.empty()
-		&& IsRegularFile(program + "/CMakeCache.txt")
-		&& IsRegularFile(program + "/Kaviron.so")) {
+	if ((list == NULL || list[0] == '\0') && InBuildTree(program)) {
 		_Add(program + "/Kaviron.so", needs);
 		taken.insert("Kaviron.so");
 	}

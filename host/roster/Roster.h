@@ -3,7 +3,7 @@
 #ifndef ROSTER_H
 #define ROSTER_H
 
-// The add-ons translate uses, found and chosen between as the kit's
+// The add-ons kaviron uses, found and chosen between as the kit's
 // roster does: every add-on of the search path is loaded, each is asked to
 // identify an input, and the best answer wins.
 
@@ -19,6 +19,12 @@
 // PREFIX/lib/kaviron/translators of the running program (PREFIX being the
 // folder above the program's), then /usr/lib/kaviron/translators.
 std::vector<std::string> AddOnFolders();
+
+// The Kaviron add-on of the running program's own tree: the Kaviron.so
+// beside it in its build tree, else PREFIX/lib/kaviron/translators/
+// Kaviron.so (PREFIX being the folder above the program's); empty when
+// the program's folder cannot be told.
+std::string OwnAddOn();
 
 // The path an add-on named as the user wrote it is loaded by: a name
 // without a slash is one in the working folder, which dlopen would look

@@ -26,6 +26,8 @@ public:
 	// Replaces the screen's content with text when styled; prints text
 	// otherwise.
 			void			Show(const std::string& text);
+	// The terminal's size in characters, when it is styled and says it.
+			bool			GetSize(int* columns, int* rows) const;
 
 	// What ReadKeys returns when the terminal's size changed while it
 	// waited: the caller draws again, then reads on.

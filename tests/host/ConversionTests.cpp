@@ -245,11 +245,11 @@ TEST(ConversionFlow, OnlyWhatIdentifyAcceptsYieldsAnOutput)
 			EXPECT_EQ(g_translates, test.translates);
 		}
 		if (test.failure[0] != '\0') {
-			std::string expected = "translate: " + input + ": " + test.failure;
+			std::string expected = "kaviron: " + input + ": " + test.failure;
 			if (test.pngHint) {
-				expected += "\ntranslate: PNG files are read only when the"
+				expected += "\nkaviron: PNG files are read only when the"
 					" option \"Handle PNG files also?\" is on; turn it on with"
-					" 'translate --config'";
+					" 'kaviron --config'";
 			}
 			EXPECT_EQ(line, expected);
 			EXPECT_EQ(DirectoryListing(files.Path()), "in.mng");
@@ -340,7 +340,7 @@ TEST(ConversionFlow, StandardOutputWaitsForIdentify)
 			EXPECT_EQ(line, "");
 			EXPECT_GT(taken.size(), 40u);
 		} else {
-			EXPECT_EQ(line, "translate: " + input
+			EXPECT_EQ(line, "kaviron: " + input
 				+ ": no translator accepts this file");
 			EXPECT_EQ(taken.size(), 0u);
 		}

@@ -1,7 +1,7 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // The settings panel as the kit and the host see it: the view tree that
 // MakeConfig hands over, clicks that reach the add-on and its settings file
-// at unload, and `translate --config` on a pipe and in a real terminal.
+// at unload, and `kaviron --config` on a pipe and in a real terminal.
 
 #include "testing/Paths.h"
 #include "fixtures/Process.h"
@@ -44,7 +44,7 @@ const char kSavedOff[] = "#Kaviron settings version 1.08\nhandlePNG = 0\n";
 // Written by hand, so that a rewrite would show.
 const char kHandWrittenOn[] = "handlePNG=1\n";
 
-// The panel as `translate --config --print` shows it, with the option off.
+// The panel as `kaviron --config --print` shows it, with the option off.
 const char kPanelOff[] =
 	"+- Kaviron settings ---------------+\n"
 	"| Kaviron                          |\n"
@@ -216,7 +216,7 @@ private:
 	BWindow* fWindow;
 };
 
-// `translate --config` in a tmux pane of 80 by 24 on a server of its own,
+// `kaviron --config` in a tmux pane of 80 by 24 on a server of its own,
 // with a settings directory of the test's own. When the program ends, the
 // pane records its exit status and the terminal's modes as it left them.
 class TerminalPanel {
@@ -232,7 +232,7 @@ public:
 		std::string script = "ulimit -c 0\n"
 			"sh -c 'echo $$ > " + ShellQuoted(Child("pid"))
 			+ "; exec env XDG_CONFIG_HOME=" + ShellQuoted(settingsDirectory)
-			+ " " + ShellQuoted(BuildPath("translate")) + " --config'\n"
+			+ " " + ShellQuoted(BuildPath("kaviron")) + " --config'\n"
 			"code=$?\n"
 			"stty -a > " + ShellQuoted(Child("stty")) + "\n"
 			"echo $code > " + ShellQuoted(Child("status")) + "\n";
@@ -536,7 +536,7 @@ TEST(HostConfig, PrintShowsThePanelOnce)
 	std::string settings = directory.Child("settings");
 	ASSERT_EQ(Shell("mkdir " + ShellQuoted(settings)), 0);
 	auto print = [&] {
-		return RunProgram(BuildPath("translate"), { "--config", "--print" },
+		return RunProgram(BuildPath("kaviron"), { "--config", "--print" },
 			{ { "XDG_CONFIG_HOME", settings.c_str() } });
 	};
 
@@ -581,7 +581,7 @@ TEST(HostConfig, KeysFromAPipeClickTheBoxOrQuit)
 		run.arguments = { "--config" };
 		run.environment = { { "XDG_CONFIG_HOME", directory.Path().c_str() } };
 		run.input = entry.keys;
-		ProgramOutcome outcome = RunProgram(BuildPath("translate"), run);
+		ProgramOutcome outcome = RunProgram(BuildPath("kaviron"), run);
 		EXPECT_EQ(outcome.ExitCode(), 0) << outcome.Describe();
 		EXPECT_EQ(FileContent(SettingsFile(directory.Path())), entry.saved);
 		EXPECT_NE(outcome.output.find("| [ ] Handle PNG files also?"),
@@ -612,7 +612,7 @@ TEST(HostConfig, SavesIntoASettingsFolderThatIsNotThereYet)
 			{ "XDG_CONFIG_HOME", test.configHome.empty() ? NULL
 				: test.configHome.c_str() } };
 		run.input = " q";
-		ProgramOutcome outcome = RunProgram(BuildPath("translate"), run);
+		ProgramOutcome outcome = RunProgram(BuildPath("kaviron"), run);
 		EXPECT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
 		EXPECT_EQ(outcome.errors, "");
 		EXPECT_EQ(FileContent(SettingsFile(test.folder)), kSavedOn);
@@ -631,7 +631,7 @@ TEST(HostConfig, SaysWhenTheSettingCouldNotBeSaved)
 	ASSERT_EQ(Shell("mkdir " + ShellQuoted(settings)), 0);
 	ASSERT_EQ(chmod(directory.Path().c_str(), 0755), 0);
 	bool asNobody = geteuid() == 0;
-	std::string host = BuildPath("translate");
+	std::string host = BuildPath("kaviron");
 	if (asNobody) {
 		std::string why;
 		host = HostForNobody(&why);
@@ -654,7 +654,7 @@ TEST(HostConfig, SaysWhenTheSettingCouldNotBeSaved)
 		// Only a choice that differs from what was there can be lost.
 		if (std::string(keys) == " q") {
 			EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
-			EXPECT_EQ(outcome.errors, "translate: could not save the setting"
+			EXPECT_EQ(outcome.errors, "kaviron: could not save the setting"
 				" to " + SettingsFile(settings) + "\n");
 		} else {
 			EXPECT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
@@ -679,10 +679,10 @@ TEST(HostConfig, SaysWhenAReadOnlySettingsFileIsKept)
 		run.arguments = { "--config" };
 		run.environment = { { "XDG_CONFIG_HOME", directory.Path().c_str() } };
 		run.input = keys;
-		ProgramOutcome outcome = RunProgram(BuildPath("translate"), run);
+		ProgramOutcome outcome = RunProgram(BuildPath("kaviron"), run);
 		if (std::string(keys) == " q") {
 			EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
-			EXPECT_EQ(outcome.errors, "translate: could not save the setting"
+			EXPECT_EQ(outcome.errors, "kaviron: could not save the setting"
 				" to " + settings + "\n");
 		} else {
 			EXPECT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
@@ -702,7 +702,7 @@ TEST(HostConfig, RefusesStrayArguments)
 		{ "--config", "some.mng" }, { "--print", "--identify", "some.mng" } };
 	for (const std::vector<std::string>& arguments : kArguments) {
 		SCOPED_TRACE(testing::PrintToString(arguments));
-		EXPECT_EQ(RunProgram(BuildPath("translate"), arguments).ExitCode(), 2);
+		EXPECT_EQ(RunProgram(BuildPath("kaviron"), arguments).ExitCode(), 2);
 	}
 }
 
@@ -726,7 +726,7 @@ TEST_F(HostConfigTerminal, ClicksAndQuitsInARealTerminal)
 	std::string png = fDirectory.Child("small.png");
 	ASSERT_TRUE(WriteWholeFile(png, SmallPNG()));
 	auto identify = [&] {
-		return RunProgram(BuildPath("translate"), { "--identify", png },
+		return RunProgram(BuildPath("kaviron"), { "--identify", png },
 			{ { "XDG_CONFIG_HOME", fSettings.c_str() } }).ExitCode();
 	};
 	EXPECT_EQ(identify(), 1);
@@ -844,6 +844,44 @@ TEST_F(HostConfigTerminal, ResizingDrawsThePanelAgain)
 	terminal.SendKeys("Space");
 	EXPECT_TRUE(terminal.ShowsTheBox(true));
 	terminal.SendKeys("q");
+	EXPECT_EQ(terminal.WaitForExit(), 0);
+	EXPECT_EQ(FileContent(SettingsFile(fSettings)), kSavedOn);
+}
+
+// A terminal too small for the panel and its keys' line shows one line
+// saying the size they need instead of wrapped pieces of them, cut to the
+// terminal's width, until it is made large enough again.
+TEST_F(HostConfigTerminal, ATooSmallTerminalGetsOneLine)
+{
+	TerminalPanel terminal(fDirectory, fSettings);
+	ASSERT_TRUE(terminal.Started());
+	ASSERT_TRUE(terminal.ShowsTheBox(false));
+
+	const struct {
+		int columns;
+		int rows;
+		const char* line;
+	} kSmall[] = {
+		{ 100, 20, "Terminal too small (100 x 20); Kaviron settings needs"
+			" 42 x 21. Enlarge it, or press q to quit." },
+		{ 41, 30, "Terminal too small (41 x 30); Kaviron se" },
+	};
+	for (const auto& size : kSmall) {
+		SCOPED_TRACE(size.columns);
+		ASSERT_TRUE(terminal.Resize(size.columns, size.rows));
+		ASSERT_TRUE(terminal.WaitForScreen(size.line)) << terminal.Screen();
+		std::vector<std::string> lines = Lines(terminal.Screen());
+		ASSERT_FALSE(lines.empty());
+		EXPECT_EQ(lines[0], size.line);
+		for (size_t i = 1; i < lines.size(); i++)
+			EXPECT_EQ(lines[i], "") << i;
+	}
+
+	ASSERT_TRUE(terminal.Resize(42, 21));
+	ASSERT_TRUE(terminal.ShowsTheBox(false));
+	EXPECT_EQ(Lines(terminal.Screen()).front(),
+		"+- Kaviron settings ---------------+");
+	terminal.SendKeys("Space q");
 	EXPECT_EQ(terminal.WaitForExit(), 0);
 	EXPECT_EQ(FileContent(SettingsFile(fSettings)), kSavedOn);
 }

@@ -1,5 +1,5 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
-// Every frame of an animation through build/translate run as a program:
+// Every frame of an animation through build/kaviron run as a program:
 // --frames and the animated PNG of the same stream agree frame for frame,
 // the animated PNG read back by Pillow (a reader of its own, through
 // Debian's /usr/bin/python3) and the frames' PNGs by libpng; the last frame
@@ -405,7 +405,7 @@ TEST(HostAnimation, AFileFailingPartWayKeepsItsFrames)
 			errors.push_back(line);
 	}
 	ASSERT_EQ(errors.size(), 1u) << frames.errors;
-	EXPECT_EQ(errors[0].rfind("translate: " + input + ": the decoder failed",
+	EXPECT_EQ(errors[0].rfind("kaviron: " + input + ": the decoder failed",
 		0), 0u) << errors[0];
 
 	FramesTable kept = ReadTable(directory.Child("frames/cut.frames.tsv"));
@@ -683,7 +683,7 @@ TEST(HostAnimation, AnimatedPNGOutputsTakeEveryWayAPictureDoes)
 	ProgramOutcome named = RunProgram(Translate(),
 		{ input, directory.Child("named.apng") });
 	ASSERT_TRUE(named.ExitedWith(0)) << named.errors;
-	EXPECT_EQ(named.errors, "translate: wrote " + directory.Child("named.apng")
+	EXPECT_EQ(named.errors, "kaviron: wrote " + directory.Child("named.apng")
 		+ " (8 x 6, 4 frames, plays endless)\n");
 	Bytes wanted = ReadFileBytes(directory.Child("named.apng"));
 	ASSERT_FALSE(wanted.empty());
@@ -717,7 +717,7 @@ TEST(HostAnimation, AnimatedPNGOutputsTakeEveryWayAPictureDoes)
 	ProgramOutcome same = RunProgram(Translate(),
 		{ "--format=apng", input, input });
 	EXPECT_TRUE(same.ExitedWith(1));
-	EXPECT_EQ(same.errors, "translate: " + input + ": is the input file; it is"
+	EXPECT_EQ(same.errors, "kaviron: " + input + ": is the input file; it is"
 		" never replaced\n");
 	EXPECT_TRUE(ReadFileBytes(input) == stream);
 	std::string text = directory.Child("text.mng");
@@ -725,7 +725,7 @@ TEST(HostAnimation, AnimatedPNGOutputsTakeEveryWayAPictureDoes)
 	ProgramOutcome refused = RunProgram(Translate(),
 		{ text, directory.Child("text.apng") });
 	EXPECT_TRUE(refused.ExitedWith(1));
-	EXPECT_EQ(refused.errors.find("translate: " + text + ": the playback"
+	EXPECT_EQ(refused.errors.find("kaviron: " + text + ": the playback"
 		" cannot play it"), 0u) << refused.errors;
 	EXPECT_EQ(DirectoryListing(directory.Path()).find("text.apng"),
 		std::string::npos);
@@ -830,8 +830,8 @@ TEST(HostAnimation, MaxFramesSetsThePlaybacksBound)
 			<< outcome.output;
 	}
 	EXPECT_EQ(RunProgram(Translate(), { "--max-frames", "0", "--identify",
-		input }).errors, "translate: --max-frames takes a number of frames"
-		" from 1 to 10^12, not '0'\nTry 'translate --help'.\n");
+		input }).errors, "kaviron: --max-frames takes a number of frames"
+		" from 1 to 10^12, not '0'\nTry 'kaviron --help'.\n");
 }
 
 // Of the animations whose still is taken after they end, those the
@@ -975,7 +975,7 @@ TEST(HostAnimation, TheOutputBoundStopsEveryOutputWhole)
 		ProgramOutcome over = RunProgram(Translate(),
 			{ "--max-output=20000", input, output });
 		EXPECT_TRUE(over.ExitedWith(1)) << over.Describe();
-		EXPECT_EQ(over.errors, "translate: " + output + ": not written: it"
+		EXPECT_EQ(over.errors, "kaviron: " + output + ": not written: it"
 			" would pass " + bound + "\n");
 		EXPECT_EQ(NamesStarting(directory.Path(), "out"),
 			std::set<std::string>());
@@ -984,7 +984,7 @@ TEST(HostAnimation, TheOutputBoundStopsEveryOutputWhole)
 		ProgramOutcome direct = RunProgram(Translate(), { "--max-output=20000",
 			std::string("--format=") + (extension + 1), input, "-" });
 		EXPECT_TRUE(direct.ExitedWith(1)) << direct.Describe();
-		EXPECT_EQ(direct.errors, "translate: -: cut short: it passed " + bound
+		EXPECT_EQ(direct.errors, "kaviron: -: cut short: it passed " + bound
 			+ "\n");
 		EXPECT_LE(direct.output.size(), kBound);
 		// The default bound is far above what the same file needs.
@@ -1004,7 +1004,7 @@ TEST(HostAnimation, TheOutputBoundStopsEveryOutputWhole)
 	ASSERT_TRUE(table.read);
 	ASSERT_GE(table.files.size(), 1u);
 	ASSERT_LT(table.files.size(), 12u);
-	EXPECT_EQ(lines[1], "translate: " + input + ": the frames stopped at "
+	EXPECT_EQ(lines[1], "kaviron: " + input + ": the frames stopped at "
 		+ bound + "; written: the " + std::to_string(table.files.size())
 		+ (table.files.size() == 1 ? " frame" : " frames") + " before that");
 	EXPECT_EQ(NamesStarting(folder, "noise"), Listed(folder, "noise"));
@@ -1016,8 +1016,8 @@ TEST(HostAnimation, TheOutputBoundStopsEveryOutputWhole)
 		table.files.size());
 
 	EXPECT_EQ(RunProgram(Translate(), { "--max-output", "lots", input,
-		directory.Child("x.gif") }).errors, "translate: --max-output takes a"
-		" size in bytes, such as 500M or 2G, not 'lots'\nTry 'translate"
+		directory.Child("x.gif") }).errors, "kaviron: --max-output takes a"
+		" size in bytes, such as 500M or 2G, not 'lots'\nTry 'kaviron"
 		" --help'.\n");
 }
 
@@ -1082,7 +1082,7 @@ TEST(HostAnimation, AStreamWithoutAPictureWritesNoFrame)
 		{ "--frames", folder, input });
 	EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
 	EXPECT_EQ(Lines(outcome.errors).size(), 1u) << outcome.errors;
-	EXPECT_EQ(outcome.errors.find("translate: " + input + ": "), 0u);
+	EXPECT_EQ(outcome.errors.find("kaviron: " + input + ": "), 0u);
 	EXPECT_EQ(NamesStarting(folder, "empty"), before);
 }
 
@@ -1121,7 +1121,7 @@ TEST(HostAnimation, AFailingWriteKeepsTheFramesBeforeItListed)
 	EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
 	std::vector<std::string> lines = Lines(outcome.errors);
 	ASSERT_EQ(lines.size(), 1u) << outcome.errors;
-	EXPECT_EQ(lines[0], "translate: " + folder + "/full-0004.png: cannot"
+	EXPECT_EQ(lines[0], "kaviron: " + folder + "/full-0004.png: cannot"
 		" write: file too large; kept: the 3 frames before it, listed");
 	FramesTable table = ReadTable(folder + "/full.frames.tsv");
 	ASSERT_TRUE(table.read);
@@ -1147,7 +1147,7 @@ TEST(HostAnimation, FrameTakesOneFrameByItsNumber)
 		ProgramOutcome still = RunProgram(Translate(),
 			{ "--frame", std::to_string(number), input, output });
 		ASSERT_TRUE(still.ExitedWith(0)) << still.errors;
-		EXPECT_EQ(still.errors, "translate: wrote " + output + " (16 x 12,"
+		EXPECT_EQ(still.errors, "kaviron: wrote " + output + " (16 x 12,"
 			" frame " + std::to_string(number) + ")\n");
 		EXPECT_TRUE(ReadFileBytes(output) == ReadFileBytes(folder + "/five-000"
 			+ std::to_string(number) + ".png"));
@@ -1171,12 +1171,12 @@ TEST(HostAnimation, FrameTakesOneFrameByItsNumber)
 	ProgramOutcome past = RunProgram(Translate(),
 		{ "--frame", "6", input, directory.Child("six.png") });
 	EXPECT_TRUE(past.ExitedWith(1));
-	EXPECT_EQ(past.errors, "translate: " + input + ": has no frame 6: its"
+	EXPECT_EQ(past.errors, "kaviron: " + input + ": has no frame 6: its"
 		" playback has 5 frames\n");
 	EXPECT_EQ(NamesStarting(directory.Path(), "six"), std::set<std::string>());
 	EXPECT_EQ(RunProgram(Translate(), { "--frame", "0", input,
-		directory.Child("none.png") }).errors, "translate: --frame takes a"
-		" frame's number, from 1, not '0'\nTry 'translate --help'.\n");
+		directory.Child("none.png") }).errors, "kaviron: --frame takes a"
+		" frame's number, from 1, not '0'\nTry 'kaviron --help'.\n");
 }
 
 // Debian's ffmpeg reads the ffconcat of --frames as a video: every frame
@@ -1327,7 +1327,7 @@ TEST(HostAnimation, ACaptureOfThousandsOfFramesPlaysWhole)
 		run.arguments = { input, output };
 		ProgramOutcome converted = RunProgram(Translate(), run);
 		ASSERT_TRUE(converted.ExitedWith(0)) << converted.errors;
-		EXPECT_EQ(converted.errors.find("translate: wrote " + output
+		EXPECT_EQ(converted.errors.find("kaviron: wrote " + output
 			+ " (160 x 144, 3000 frames, plays 1"), 0u) << converted.errors;
 	}
 }

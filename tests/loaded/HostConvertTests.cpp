@@ -1,5 +1,5 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
-// The host's conversions end to end: build/translate run as a program on
+// The host's conversions end to end: build/kaviron run as a program on
 // files the test writes from streams built here, the pictures it writes read
 // back (the PNG with libpng), its messages and exit statuses checked, and
 // the directories listed to see that nothing is left behind.
@@ -32,7 +32,7 @@ namespace {
 // noisy pictures below takes.
 const int kFileSizeLimitBlocks = 8;
 
-// Every line of the host's errors is its own ("translate: ..."), and
+// Every line of the host's errors is its own ("kaviron: ..."), and
 // exactly one names each of the files.
 ::testing::AssertionResult OneLineEach(const std::string& errors,
 	const std::vector<std::string>& files)
@@ -41,7 +41,7 @@ const int kFileSizeLimitBlocks = 8;
 		return ::testing::AssertionFailure() << "unfinished line:\n" << errors;
 	std::vector<std::string> lines = Lines(errors);
 	for (const std::string& line : lines) {
-		if (line.compare(0, 11, "translate: ") != 0) {
+		if (line.compare(0, 9, "kaviron: ") != 0) {
 			return ::testing::AssertionFailure() << "not the host's line: "
 				<< line << "\nin:\n" << errors;
 		}
@@ -320,7 +320,7 @@ TEST(HostConvert, WritesTheBitmapStreamOrAPNGOfIt)
 		std::string bitsPath = files.Child("out.bits");
 		ProgramOutcome toBits = Host({ input, bitsPath });
 		ASSERT_TRUE(toBits.ExitedWith(0)) << toBits.Describe();
-		EXPECT_EQ(toBits.errors, "translate: wrote " + bitsPath + " ("
+		EXPECT_EQ(toBits.errors, "kaviron: wrote " + bitsPath + " ("
 			+ dimensions + ")\n");
 		Bits bits;
 		ASSERT_TRUE(ReadBits(Content(bitsPath), test.width, test.height,
@@ -333,7 +333,7 @@ TEST(HostConvert, WritesTheBitmapStreamOrAPNGOfIt)
 		std::string pngPath = files.Child("out.png");
 		ProgramOutcome toPNG = Host({ input, pngPath });
 		ASSERT_TRUE(toPNG.ExitedWith(0)) << toPNG.Describe();
-		EXPECT_EQ(toPNG.errors, "translate: wrote " + pngPath + " ("
+		EXPECT_EQ(toPNG.errors, "kaviron: wrote " + pngPath + " ("
 			+ dimensions + ")\n");
 		EXPECT_TRUE(IsPNGOf(Content(pngPath), bits));
 
@@ -382,11 +382,13 @@ TEST(HostConvert, FormatOptionOverridesTheExtension)
 		}
 	}
 
-	// Without --format a name that says neither is refused, and nothing
-	// is written.
+	// Without --format a name that says neither is a usage error, and
+	// nothing is written.
 	ProgramOutcome unknown = Host({ input, files.Child("g.picture") });
 	EXPECT_TRUE(unknown.ExitedWith(2)) << unknown.Describe();
-	EXPECT_TRUE(OneLineEach(unknown.errors, { files.Child("g.picture") }));
+	EXPECT_EQ(unknown.errors, "kaviron: " + files.Child("g.picture")
+		+ ": cannot tell the format from its name; name it .png, .apng,"
+		" .webp, .gif or .bits, or give --format\nTry 'kaviron --help'.\n");
 	EXPECT_FALSE(Exists(files.Child("g.picture")));
 	EXPECT_EQ(DirectoryListing(files.Path()),
 		"E.PNG F.Bits a.png b.bits c d.picture in.jng plain.bits");
@@ -405,19 +407,19 @@ TEST(HostConvert, TakesNamesRelativeToTheWorkingDirectory)
 		int status;
 		const char* errors;
 	} cases[] = {
-		{ { "in.mng", "out.png" }, 0, "translate: wrote out.png (3 x 4)\n" },
+		{ { "in.mng", "out.png" }, 0, "kaviron: wrote out.png (3 x 4)\n" },
 		{ { "./in.mng", "sub/out.bits" }, 0,
-			"translate: wrote sub/out.bits (3 x 4)\n" },
+			"kaviron: wrote sub/out.bits (3 x 4)\n" },
 		{ { "sub/../in.mng", "./sub/../top.bits" }, 0,
-			"translate: wrote ./sub/../top.bits (3 x 4)\n" },
-		{ { "-o", "batch", "in.mng" }, 0, "translate: converted 1 of 1 file\n" },
+			"kaviron: wrote ./sub/../top.bits (3 x 4)\n" },
+		{ { "-o", "batch", "in.mng" }, 0, "kaviron: converted 1 of 1 file\n" },
 		{ { "in.mng", "nowhere/out.png" }, 1,
-			"translate: nowhere/out.png: cannot write: no such file or"
+			"kaviron: nowhere/out.png: cannot write: no such file or"
 			" directory\n" },
 		{ { "--format", "png", "in.mng", "sub" }, 1,
-			"translate: sub: cannot write: is a directory\n" },
+			"kaviron: sub: cannot write: is a directory\n" },
 		{ { "--format", "png", "in.mng", "sub/" }, 1,
-			"translate: sub/: cannot write: is a directory\n" },
+			"kaviron: sub/: cannot write: is a directory\n" },
 	};
 	for (const RelativeCase& test : cases) {
 		SCOPED_TRACE(test.arguments.back());
@@ -473,7 +475,7 @@ TEST(HostConvert, RefusalsWriteNothing)
 		// The PNG file's refusal says how to have PNG files read.
 		std::string hint = strcmp(test.input, "plain.png") == 0
 			? std::string(kPNGHint) + "\n" : "";
-		EXPECT_EQ(outcome.errors, test.notice + ("translate: " + input + ": "
+		EXPECT_EQ(outcome.errors, test.notice + ("kaviron: " + input + ": "
 			+ test.reason + "\n" + hint));
 		EXPECT_EQ(DirectoryListing(files.Path()), before);
 	}
@@ -496,7 +498,7 @@ TEST(HostConvert, ADamagedPNGWithTheOptionOnBringsNoHint)
 			SCOPED_TRACE(arguments.front());
 			ProgramOutcome outcome = Host(arguments, option.Variables());
 			EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
-			EXPECT_NE(outcome.errors.find("translate: " + input
+			EXPECT_NE(outcome.errors.find("kaviron: " + input
 				+ ": no translator accepts this file\n"), std::string::npos)
 				<< outcome.errors;
 			EXPECT_EQ(outcome.errors.find(kPNGHint) != std::string::npos, !on)
@@ -545,7 +547,7 @@ TEST(HostConvert, APictureTooLargeToDecodeIsRefusedFirst)
 			SCOPED_TRACE(arguments.front());
 			ProgramOutcome outcome = Host(arguments, option.Variables());
 			EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
-			EXPECT_EQ(outcome.errors, "translate: " + input + ": " + test.why
+			EXPECT_EQ(outcome.errors, "kaviron: " + input + ": " + test.why
 				+ "\n");
 		}
 		EXPECT_EQ(DirectoryListing(files.Child("frames")), "");
@@ -597,17 +599,17 @@ TEST(HostConvert, WrongCompressionLevelsAreRefused)
 		std::string errors;
 	} cases[] = {
 		{ { "--compression", "fastest", input, output },
-			"translate: --compression is fast, default or best, not "
-			"'fastest'\nTry 'translate --help'.\n" },
+			"kaviron: --compression is fast, default or best, not "
+			"'fastest'\nTry 'kaviron --help'.\n" },
 		{ { "--compression", "", input, output },
-			"translate: --compression is fast, default or best, not ''\n"
-			"Try 'translate --help'.\n" },
+			"kaviron: --compression is fast, default or best, not ''\n"
+			"Try 'kaviron --help'.\n" },
 		{ { "--compression=BEST", input, output },
-			"translate: --compression is fast, default or best, not 'BEST'\n"
-			"Try 'translate --help'.\n" },
+			"kaviron: --compression is fast, default or best, not 'BEST'\n"
+			"Try 'kaviron --help'.\n" },
 		{ { input, output, "--compression" },
-			"translate: option '--compression' needs a value\n"
-			"Try 'translate --help'.\n" },
+			"kaviron: option '--compression' needs a value\n"
+			"Try 'kaviron --help'.\n" },
 	};
 	for (const LevelCase& test : cases) {
 		SCOPED_TRACE(test.arguments[1]);
@@ -680,8 +682,8 @@ TEST(HostStandardOutput, CarriesOnlyThePicture)
 	ProgramOutcome unnamed = Host({ picture, "-" }, optionOn.Variables());
 	EXPECT_TRUE(unnamed.ExitedWith(2)) << unnamed.Describe();
 	EXPECT_EQ(unnamed.output, "");
-	EXPECT_EQ(unnamed.errors, "translate: -: the picture on standard output"
-		" needs --format png or --format bits\nTry 'translate --help'.\n");
+	EXPECT_EQ(unnamed.errors, "kaviron: -: the picture on standard output"
+		" needs --format png or --format bits\nTry 'kaviron --help'.\n");
 
 	// A refusal puts nothing on standard output either.
 	std::string gif = files.Child("still.gif");
@@ -744,9 +746,9 @@ TEST_F(HostBatch, ConvertsTheRestAroundRefusedFiles)
 	EXPECT_EQ(std::count(lines.begin(), lines.end(), kPNGHint), 1)
 		<< outcome.errors;
 	EXPECT_EQ(lines.empty() ? "" : lines.back(),
-		"translate: converted 3 of 6 files; 3 failed");
+		"kaviron: converted 3 of 6 files; 3 failed");
 	EXPECT_EQ(LineNaming(outcome.errors, inputs[4]),
-		"translate: " + inputs[4] + ": cannot read: no such file or directory");
+		"kaviron: " + inputs[4] + ": cannot read: no such file or directory");
 
 	// Each picture is the one a single conversion writes.
 	for (size_t i : { 0, 2, 5 }) {
@@ -763,7 +765,7 @@ TEST_F(HostBatch, ConvertsTheRestAroundRefusedFiles)
 	ProgramOutcome clean = Run({ "-o", fFiles.Child("clean"), "--format",
 		"bits" }, { inputs[0], inputs[2] }, optionOff);
 	EXPECT_TRUE(clean.ExitedWith(0)) << clean.Describe();
-	EXPECT_EQ(clean.errors, "translate: converted 2 of 2 files\n");
+	EXPECT_EQ(clean.errors, "kaviron: converted 2 of 2 files\n");
 	EXPECT_EQ(DirectoryListing(fFiles.Child("clean")),
 		"first.bits second.bits");
 }
@@ -790,7 +792,7 @@ TEST_F(HostBatch, CollidingNamesNeverOverwriteEachOther)
 	EXPECT_TRUE(OneLineEach(outcome.errors, { inputs[1], inputs[3] }));
 	std::vector<std::string> lines = Lines(outcome.errors);
 	EXPECT_EQ(lines.empty() ? "" : lines.back(),
-		"translate: converted 2 of 4 files; 2 failed");
+		"kaviron: converted 2 of 4 files; 2 failed");
 }
 
 TEST_F(HostBatch, OneInputIsNeverWrittenOverByAnother)
@@ -808,7 +810,7 @@ TEST_F(HostBatch, OneInputIsNeverWrittenOverByAnother)
 		<< "a.mng is refused for its output, a.png for being its own";
 	std::vector<std::string> lines = Lines(outcome.errors);
 	EXPECT_EQ(lines.empty() ? "" : lines.back(),
-		"translate: converted 1 of 3 files; 2 failed");
+		"kaviron: converted 1 of 3 files; 2 failed");
 }
 
 TEST_F(HostBatch, JobCountDoesNotChangeTheFiles)
@@ -892,7 +894,7 @@ TEST(HostFailure, UnwritableDirectoryLeavesNothing)
 		ProgramOutcome outcome = host({ input, output });
 		EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
 		EXPECT_EQ(outcome.errors,
-			"translate: " + output + ": cannot write: permission denied\n");
+			"kaviron: " + output + ": cannot write: permission denied\n");
 		EXPECT_EQ(DirectoryListing(locked), "in.png");
 	}
 
@@ -937,7 +939,7 @@ TEST(HostFailure, FullDiskLeavesNothingAndKeepsTheOldFile)
 			test.trapped);
 		EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
 		EXPECT_EQ(outcome.errors,
-			"translate: " + output + ": cannot write: file too large\n");
+			"kaviron: " + output + ": cannot write: file too large\n");
 		EXPECT_EQ(DirectoryListing(files.Path()), before);
 		if (existing) {
 			EXPECT_EQ(Content(output), "the old picture");
@@ -951,7 +953,7 @@ TEST(HostFailure, FullDiskLeavesNothingAndKeepsTheOldFile)
 	EXPECT_TRUE(batch.ExitedWith(1)) << batch.Describe();
 	EXPECT_TRUE(OneLineEach(batch.errors, { out + "/noise.bits" }));
 	EXPECT_EQ(LineNaming(batch.errors, out + "/noise.bits"),
-		"translate: " + out + "/noise.bits: cannot write: file too large");
+		"kaviron: " + out + "/noise.bits: cannot write: file too large");
 	EXPECT_EQ(DirectoryListing(out), "small.bits");
 }
 
@@ -995,7 +997,7 @@ TEST(HostInput, IsNeverReplaced)
 	ProgramOutcome outcome = RunProgram(Translate(), relative);
 	EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
 	EXPECT_EQ(outcome.errors,
-		"translate: in.mng: is the input file; it is never replaced\n");
+		"kaviron: in.mng: is the input file; it is never replaced\n");
 	EXPECT_EQ(Content(input), Text(stream));
 	EXPECT_EQ(DirectoryListing(files.Path()), before);
 
@@ -1019,6 +1021,22 @@ TEST(HostInput, IsNeverReplaced)
 }
 
 
+// Runs the host on a terminal of its own to its end, expecting exitCode;
+// what it showed there in screen.
+void RunOnTerminal(const std::vector<std::string>& arguments,
+	const Environment& environment, int exitCode, std::string* screen)
+{
+	TerminalProgram program;
+	ASSERT_TRUE(program.Start(Translate(), arguments, environment));
+	program.ReadToEnd(std::chrono::seconds(20));
+	bool killed;
+	int status = program.Wait(std::chrono::seconds(5), &killed);
+	*screen = program.Screen();
+	ASSERT_FALSE(killed) << *screen;
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == exitCode)
+		<< *screen;
+}
+
 TEST(HostTerminal, BatchShowsProgressAndEndsWithTheSummary)
 {
 	TemporaryDirectory files;
@@ -1034,27 +1052,20 @@ TEST(HostTerminal, BatchShowsProgressAndEndsWithTheSummary)
 	WriteFile(gif, TinyGIF());
 	arguments.insert(arguments.begin() + 6, gif);
 
-	TerminalProgram program;
-	ASSERT_TRUE(program.Start(Translate(), arguments, optionOff.Variables()));
-	program.ReadToEnd(std::chrono::seconds(20));
-	bool killed;
-	int status = program.Wait(std::chrono::seconds(5), &killed);
-	ASSERT_FALSE(killed) << program.Screen();
-	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
-		<< program.Screen();
-
-	const std::string& screen = program.Screen();
-	size_t progress = screen.find("translate: 4 of 5 done");
-	EXPECT_NE(screen.find("translate: 1 of 5 done"), std::string::npos)
+	std::string screen;
+	ASSERT_NO_FATAL_FAILURE(RunOnTerminal(arguments, optionOff.Variables(),
+		1, &screen));
+	size_t progress = screen.find("kaviron: 4 of 5 done");
+	EXPECT_NE(screen.find("kaviron: 1 of 5 done"), std::string::npos)
 		<< screen;
 	EXPECT_NE(progress, std::string::npos) << screen;
 	// The refusal is a line of its own, the progress line cleared first.
-	EXPECT_NE(screen.find("\r\033[Ktranslate: " + gif
+	EXPECT_NE(screen.find("\r\033[Kkaviron: " + gif
 		+ ": no translator accepts this file\r\n"), std::string::npos)
 		<< screen;
 	// The last progress line is cleared before the summary ends the show.
 	EXPECT_NE(screen.find("\r\033[K", progress), std::string::npos) << screen;
-	const std::string summary = "translate: converted 4 of 5 files;"
+	const std::string summary = "kaviron: converted 4 of 5 files;"
 		" 1 failed\r\n";
 	ASSERT_GE(screen.size(), summary.size());
 	EXPECT_EQ(screen.substr(screen.size() - summary.size()), summary)
@@ -1065,13 +1076,68 @@ TEST(HostTerminal, BatchShowsProgressAndEndsWithTheSummary)
 		"p0.png p1.png p2.png p3.png");
 
 	// Not a batch: no progress line.
-	TerminalProgram single;
-	ASSERT_TRUE(single.Start(Translate(), { files.Child("p0.mng"),
-		files.Child("single.png") }, optionOff.Variables()));
-	single.ReadToEnd(std::chrono::seconds(20));
-	single.Wait(std::chrono::seconds(5), &killed);
-	EXPECT_EQ(single.Screen(), "translate: wrote " + files.Child("single.png")
+	ASSERT_NO_FATAL_FAILURE(RunOnTerminal({ files.Child("p0.mng"),
+		files.Child("single.png") }, optionOff.Variables(), 0, &screen));
+	EXPECT_EQ(screen, "kaviron: wrote " + files.Child("single.png")
 		+ " (4 x 4)\r\n");
+}
+
+// The lines a terminal shows once it has been sent text: a carriage
+// return goes back to the line's start, ESC [ K clears the rest of it,
+// and characters overwrite what stands where they land.
+std::vector<std::string> VisibleLines(const std::string& text)
+{
+	std::vector<std::string> lines(1);
+	size_t column = 0;
+	for (size_t i = 0; i < text.size(); i++) {
+		std::string& line = lines.back();
+		if (text.compare(i, 3, "\033[K") == 0) {
+			line.resize(std::min(line.size(), column));
+			i += 2;
+		} else if (text[i] == '\r') {
+			column = 0;
+		} else if (text[i] == '\n') {
+			lines.emplace_back();
+			column = 0;
+		} else {
+			if (column < line.size())
+				line[column] = text[i];
+			else
+				line += text[i];
+			column++;
+		}
+	}
+	if (lines.back().empty())
+		lines.pop_back();
+	return lines;
+}
+
+// What the add-on prints itself while a batch runs (here the decoder's
+// complaint about a damaged closing chunk) is a line of its own above the
+// progress line, never joined to it, however the threads meet.
+TEST(HostTerminal, TheAddOnsPrintsNeverShareTheProgressLine)
+{
+	TemporaryDirectory files;
+	OptionHome optionOff(false);
+	std::vector<std::string> arguments = { "--jobs", "3", "-o",
+		files.Child("out") };
+	const int kFiles = 12;
+	for (int i = 0; i < kFiles; i++) {
+		std::string input = files.Child("f" + std::to_string(i) + ".mng");
+		WriteFile(input, i % 2 == 0 ? DamagedMNG() : AlphaMNG(4, 4));
+		arguments.push_back(input);
+	}
+
+	std::string screen;
+	ASSERT_NO_FATAL_FAILURE(RunOnTerminal(arguments, optionOff.Variables(),
+		0, &screen));
+	EXPECT_NE(screen.find("kaviron: 1 of 12 done"), std::string::npos)
+		<< screen;
+	std::vector<std::string> lines = VisibleLines(screen);
+	std::vector<std::string> want(kFiles / 2,
+		"Error... die die die (code 1027, severity 9)");
+	want.push_back("kaviron: converted 12 of 12 files");
+	EXPECT_EQ(lines, want) << screen;
 }
 
 }	// namespace

@@ -100,7 +100,7 @@ TEST(HostInfo, RefusesAnAddOnWithMissingOrMalformedData)
 		EXPECT_EQ(outcome.output, "");
 		std::vector<std::string> lines = Lines(outcome.errors);
 		ASSERT_EQ(lines.size(), 1u) << outcome.errors;
-		EXPECT_EQ(lines[0].compare(0, 11, "translate: "), 0) << lines[0];
+		EXPECT_EQ(lines[0].compare(0, 9, "kaviron: "), 0) << lines[0];
 		EXPECT_NE(lines[0].find(entry.message), std::string::npos)
 			<< lines[0];
 	}

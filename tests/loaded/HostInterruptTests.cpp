@@ -56,7 +56,7 @@ TEST(HostInterrupt, LeavesNoTemporaryFileBehind)
 	for (int signal : { SIGINT, SIGTERM, SIGHUP }) {
 		SCOPED_TRACE(signal);
 		TerminalProgram host;
-		ASSERT_TRUE(host.Start(BuildPath("translate"), arguments));
+		ASSERT_TRUE(host.Start(BuildPath("kaviron"), arguments));
 
 		// Wait until a conversion is writing its temporary file.
 		auto deadline = std::chrono::steady_clock::now()

@@ -178,7 +178,7 @@ TEST(HostOutput, AFullDeviceIsReportedAsFull)
 				" >/dev/full", Translate(), format, input, output };
 			ProgramOutcome outcome = RunProgram("/bin/sh", run);
 			EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
-			EXPECT_EQ(outcome.errors, "translate: " + std::string(output)
+			EXPECT_EQ(outcome.errors, "kaviron: " + std::string(output)
 				+ ": cannot write: no space left on device\n");
 		}
 	}
@@ -201,7 +201,7 @@ TEST(HostOutput, ASocketIsRefusedAndStays)
 	close(server);
 	EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
 	EXPECT_EQ(Lines(outcome.errors).size(), 1u) << outcome.errors;
-	EXPECT_EQ(outcome.errors, "translate: " + path
+	EXPECT_EQ(outcome.errors, "kaviron: " + path
 		+ ": cannot write: no such device or address\n");
 	EXPECT_EQ(Type(path), (mode_t)S_IFSOCK);
 	EXPECT_EQ(DirectoryListing(files.Path()), "in.mng socket");
@@ -307,7 +307,7 @@ TEST(HostOutput, AFileTheUserCannotWriteIsRefused)
 	}
 	EXPECT_TRUE(outcome.ExitedWith(1)) << outcome.Describe();
 	EXPECT_EQ(outcome.errors,
-		"translate: " + output + ": cannot write: permission denied\n");
+		"kaviron: " + output + ": cannot write: permission denied\n");
 	EXPECT_EQ(FileContent(output), "old");
 	EXPECT_EQ(DirectoryListing(files.Path()), "in.mng out.png");
 }

@@ -164,7 +164,7 @@ TEST(HostRoster, SearchesTheFoldersInOrderAndSaysWhatItSkipped)
 		folders.Variables({ 0 }));
 	EXPECT_TRUE(none.ExitedWith(1)) << none.Describe();
 	EXPECT_EQ(none.output, "");
-	EXPECT_EQ(none.errors, "translate: no translator add-on found in "
+	EXPECT_EQ(none.errors, "kaviron: no translator add-on found in "
 		+ folders.Folder(0) + "\n");
 	ProgramOutcome emptyList = Host({ "--list" }, folders.Variables({ 0 }));
 	EXPECT_TRUE(emptyList.ExitedWith(1)) << emptyList.Describe();
@@ -209,7 +209,7 @@ TEST(HostRoster, TheBestAnswerTranslates)
 			EXPECT_TRUE(identify.ExitedWith(1)) << identify.Describe();
 			EXPECT_TRUE(convert.ExitedWith(1)) << convert.Describe();
 			EXPECT_EQ(convert.output, "");
-			EXPECT_EQ(convert.errors, "translate: " + input
+			EXPECT_EQ(convert.errors, "kaviron: " + input
 				+ ": no translator accepts this file\n");
 			continue;
 		}
@@ -245,7 +245,7 @@ TEST(HostRoster, TakesABareAddOnNameInTheWorkingFolder)
 	ProgramRun run;
 	run.workingDirectory = folder.Path();
 	run.arguments = { "--addon", "k2.so", "--info" };
-	ProgramOutcome info = RunProgram(BuildPath("translate"), run);
+	ProgramOutcome info = RunProgram(BuildPath("kaviron"), run);
 	ASSERT_TRUE(info.ExitedWith(0)) << info.Describe();
 	EXPECT_EQ(info.output.find("add-on:   k2.so\nname:     Kaviron\n"), 0u)
 		<< info.output;
@@ -253,9 +253,9 @@ TEST(HostRoster, TakesABareAddOnNameInTheWorkingFolder)
 	// Not looked up on the library path, where the host's own libbe.so
 	// would be found.
 	run.arguments = { "--addon=libbe.so", "--info" };
-	ProgramOutcome absent = RunProgram(BuildPath("translate"), run);
+	ProgramOutcome absent = RunProgram(BuildPath("kaviron"), run);
 	EXPECT_TRUE(absent.ExitedWith(1)) << absent.Describe();
-	EXPECT_EQ(absent.errors.find("translate: cannot load libbe.so: "), 0u)
+	EXPECT_EQ(absent.errors.find("kaviron: cannot load libbe.so: "), 0u)
 		<< absent.errors;
 }
 
@@ -269,18 +269,24 @@ TEST(HostCommandLine, FollowsTheUsualConventions)
 		const char* errors;
 	} kCases[] = {
 		{ { "--version" }, 0, NULL,
-			"translate 1.08\nadd-on Kaviron 1.08 (", "" },
-		{ { "-V" }, 0, NULL, "translate 1.08\n", "" },
-		{ { "--help" }, 0, NULL, "usage: translate ", "" },
-		{ { "-h" }, 0, NULL, "usage: translate ", "" },
+			"kaviron 1.08\nadd-on Kaviron 1.08 (", "" },
+		{ { "-V" }, 0, NULL, "kaviron 1.08\n", "" },
+		{ { "--help" }, 0, NULL, "usage: kaviron ", "" },
+		{ { "-h" }, 0, NULL, "usage: kaviron ", "" },
 		{ { "--bogus" }, 2, "", NULL,
-			"translate: unknown option '--bogus'\nTry 'translate --help'.\n" },
+			"kaviron: unknown option '--bogus'\nTry 'kaviron --help'.\n" },
 		{ { "-Z", "a", "b" }, 2, "", NULL,
-			"translate: unknown option '-Z'\nTry 'translate --help'.\n" },
-		{ { "--format" }, 2, "", NULL, "translate: option '--format' needs a"
-			" value\nTry 'translate --help'.\n" },
-		{ { "in.mng" }, 2, "", NULL, "translate: give one INPUT and one"
-			" OUTPUT, or -o DIR for several inputs\nTry 'translate --help'.\n" },
+			"kaviron: unknown option '-Z'\nTry 'kaviron --help'.\n" },
+		{ { "--format" }, 2, "", NULL, "kaviron: option '--format' needs a"
+			" value\nTry 'kaviron --help'.\n" },
+		{ { "in.mng" }, 2, "", NULL, "kaviron: give one INPUT and one"
+			" OUTPUT, or -o DIR for several inputs\nTry 'kaviron --help'.\n" },
+		{ { "--ver" }, 2, "", NULL, "kaviron: option '--ver' is ambiguous:"
+			" --verbose or --version\nTry 'kaviron --help'.\n" },
+		{ { BuildPath("sample.mng"), "out.tiff" }, 2, "", NULL, "kaviron:"
+			" out.tiff: cannot tell the format from its name; name it .png,"
+			" .apng, .webp, .gif or .bits, or give --format\nTry 'kaviron"
+			" --help'.\n" },
 	};
 	for (const auto& test : kCases) {
 		SCOPED_TRACE(testing::PrintToString(test.arguments));
@@ -295,14 +301,14 @@ TEST(HostCommandLine, FollowsTheUsualConventions)
 		EXPECT_EQ(outcome.errors, test.errors);
 	}
 	// The add-on's version names the add-on beside the host.
-	EXPECT_EQ(Host({ "--version" }).output, "translate 1.08\nadd-on Kaviron"
+	EXPECT_EQ(Host({ "--version" }).output, "kaviron 1.08\nadd-on Kaviron"
 		" 1.08 (" + BuildPath("Kaviron.so") + ")\n");
 	// An add-on named that cannot be loaded is said so; the host's version
 	// is still given.
 	ProgramOutcome absent = Host({ "--version", "--addon", "./absent.so" });
 	EXPECT_TRUE(absent.ExitedWith(1)) << absent.Describe();
-	EXPECT_EQ(absent.output, "translate 1.08\n");
-	EXPECT_EQ(absent.errors.find("translate: cannot load ./absent.so: "), 0u)
+	EXPECT_EQ(absent.output, "kaviron 1.08\n");
+	EXPECT_EQ(absent.errors.find("kaviron: cannot load ./absent.so: "), 0u)
 		<< absent.errors;
 }
 
@@ -327,19 +333,19 @@ TEST(HostStandardInput, IsReadLikeAFile)
 		run.environment = home;
 		ASSERT_TRUE(ReadWholeFile(input, &run.input));
 		run.arguments = { "--format", "bits", "-", "-" };
-		ProgramOutcome piped = RunProgram(BuildPath("translate"), run);
+		ProgramOutcome piped = RunProgram(BuildPath("kaviron"), run);
 		ASSERT_TRUE(piped.ExitedWith(0)) << piped.Describe();
 		EXPECT_EQ(piped.output, fromFile.output);
 
 		run.arguments = { "-", files.Child(name + ".png") };
-		ProgramOutcome toFile = RunProgram(BuildPath("translate"), run);
+		ProgramOutcome toFile = RunProgram(BuildPath("kaviron"), run);
 		ASSERT_TRUE(toFile.ExitedWith(0)) << toFile.Describe();
-		EXPECT_NE(toFile.errors.find("translate: wrote " + files.Child(name
+		EXPECT_NE(toFile.errors.find("kaviron: wrote " + files.Child(name
 			+ ".png")), std::string::npos) << toFile.errors;
 
 		// Read once, however often it is named.
 		run.arguments = { "--identify", "-", "-" };
-		ProgramOutcome identify = RunProgram(BuildPath("translate"), run);
+		ProgramOutcome identify = RunProgram(BuildPath("kaviron"), run);
 		ASSERT_TRUE(identify.ExitedWith(0)) << identify.Describe();
 		std::vector<std::string> lines = Lines(identify.output);
 		ASSERT_EQ(lines.size(), 2u) << identify.output;
@@ -348,7 +354,7 @@ TEST(HostStandardInput, IsReadLikeAFile)
 
 		// Named, a pipe is a file that cannot seek: read once all the same.
 		run.arguments = { "--format", "bits", "/dev/stdin", "-" };
-		ProgramOutcome named = RunProgram(BuildPath("translate"), run);
+		ProgramOutcome named = RunProgram(BuildPath("kaviron"), run);
 		ASSERT_TRUE(named.ExitedWith(0)) << named.Describe();
 		EXPECT_EQ(named.output, fromFile.output);
 		std::string fifo = files.Child(name + ".fifo");
@@ -356,7 +362,7 @@ TEST(HostStandardInput, IsReadLikeAFile)
 		ProgramRun fed;
 		fed.environment = home;
 		fed.arguments = { "-c", "cat \"$1\" > \"$2\" & exec \"$0\""
-			" --identify \"$2\" \"$2\"", BuildPath("translate"), input, fifo };
+			" --identify \"$2\" \"$2\"", BuildPath("kaviron"), input, fifo };
 		ProgramOutcome fromFIFO = RunProgram("/bin/sh", fed);
 		ASSERT_TRUE(fromFIFO.ExitedWith(0)) << fromFIFO.Describe();
 		lines = Lines(fromFIFO.output);
@@ -370,15 +376,15 @@ TEST(HostStandardInput, IsReadLikeAFile)
 	ProgramRun run;
 	run.arguments = { "--format", "png", "-", "-" };
 	run.environment = { { "XDG_CONFIG_HOME", files.Child("none").c_str() } };
-	ProgramOutcome empty = RunProgram(BuildPath("translate"), run);
+	ProgramOutcome empty = RunProgram(BuildPath("kaviron"), run);
 	EXPECT_TRUE(empty.ExitedWith(1)) << empty.Describe();
 	EXPECT_EQ(empty.output, "");
-	EXPECT_EQ(empty.errors, "translate: -: no translator accepts this file\n");
+	EXPECT_EQ(empty.errors, "kaviron: -: no translator accepts this file\n");
 	run.input = png;
-	ProgramOutcome off = RunProgram(BuildPath("translate"), run);
+	ProgramOutcome off = RunProgram(BuildPath("kaviron"), run);
 	EXPECT_TRUE(off.ExitedWith(1)) << off.Describe();
 	EXPECT_EQ(off.output, "");
-	EXPECT_EQ(off.errors, "translate: -: no translator accepts this file\n"
+	EXPECT_EQ(off.errors, "kaviron: -: no translator accepts this file\n"
 		+ std::string(kPNGHint) + "\n");
 }
 
@@ -456,7 +462,7 @@ TEST(HostStandardStreams, OnlyDataReachesStandardOutput)
 		home);
 	ASSERT_TRUE(quiet.ExitedWith(0)) << quiet.Describe();
 	EXPECT_EQ(quiet.output, "");
-	EXPECT_EQ(quiet.errors.find("translate:"), std::string::npos)
+	EXPECT_EQ(quiet.errors.find("kaviron:"), std::string::npos)
 		<< quiet.errors;
 	ProgramOutcome quietBatch = Host({ "-q", "-o", files.Child("q"), png,
 		files.Child("missing.mng") }, home);
@@ -467,7 +473,7 @@ TEST(HostStandardStreams, OnlyDataReachesStandardOutput)
 		if (line + "\n" != kPNGNotice)
 			lines.push_back(line);
 	}
-	EXPECT_EQ(lines, std::vector<std::string>({ "translate: "
+	EXPECT_EQ(lines, std::vector<std::string>({ "kaviron: "
 		+ files.Child("missing.mng")
 		+ ": cannot read: no such file or directory" }));
 }

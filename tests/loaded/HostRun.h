@@ -15,7 +15,7 @@
 
 inline std::string Translate()
 {
-	return BuildPath("translate");
+	return BuildPath("kaviron");
 }
 
 inline ProgramOutcome Host(const std::vector<std::string>& arguments,
@@ -28,8 +28,8 @@ inline ProgramOutcome Host(const std::vector<std::string>& arguments,
 const char kSettingsOn[] = "#Kaviron settings version 1.08\nhandlePNG = 1\n";
 
 // What the host adds when it refused a PNG file while the option is off.
-const char kPNGHint[] = "translate: PNG files are read only when the option"
-	" \"Handle PNG files also?\" is on; turn it on with 'translate --config'";
+const char kPNGHint[] = "kaviron: PNG files are read only when the option"
+	" \"Handle PNG files also?\" is on; turn it on with 'kaviron --config'";
 
 inline std::string Text(const Bytes& bytes)
 {

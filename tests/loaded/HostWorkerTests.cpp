@@ -1,5 +1,5 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
-// The decode workers as translate uses them: a decoder that crashes,
+// The decode workers as kaviron uses them: a decoder that crashes,
 // loops, allocates without end or breaks out of its confinement fails its
 // own file with one line, and the run goes on; and, watched by strace,
 // a worker opens, connects and runs nothing once its filter is in place.
@@ -44,7 +44,7 @@ const struct HostileCase {
 	{ "exec", kFiltered },
 };
 
-// translate with 2 s of processor time and 256 MiB of data (ulimit -t and
+// kaviron with 2 s of processor time and 256 MiB of data (ulimit -t and
 // -d, which its workers inherit and never raise), so that the loop and the
 // allocation end soon.
 ProgramOutcome LimitedHost(const std::vector<std::string>& arguments)
@@ -93,7 +93,7 @@ TEST(HostWorker, EachHostileFileFailsAloneAndTheBatchGoesOn)
 	std::vector<std::string> expected;
 	for (const HostileCase& test : kHostileCases) {
 		inputs.push_back(HostileFile(files, test.word));
-		expected.push_back("translate: " + inputs.back() + ": " + test.line);
+		expected.push_back("kaviron: " + inputs.back() + ": " + test.line);
 	}
 	inputs.push_back(HostileFile(files, "good"));
 	std::string out = files.Child("out");
@@ -102,7 +102,7 @@ TEST(HostWorker, EachHostileFileFailsAloneAndTheBatchGoesOn)
 
 	ProgramOutcome batch = LimitedHost(arguments);
 	EXPECT_TRUE(batch.ExitedWith(1)) << batch.Describe();
-	expected.push_back("translate: converted 2 of 8 files; 6 failed");
+	expected.push_back("kaviron: converted 2 of 8 files; 6 failed");
 	std::sort(expected.begin(), expected.end());
 	EXPECT_EQ(SortedLines(batch.errors), expected) << batch.errors;
 	// Nothing of a failed file is left, half written or whole.
@@ -116,7 +116,7 @@ TEST(HostWorker, AHostileFileFailsItsOwnCommandOnly)
 	for (const HostileCase& test : kHostileCases) {
 		SCOPED_TRACE(test.word);
 		std::string input = HostileFile(files, test.word);
-		std::string line = "translate: " + input + ": " + test.line + "\n";
+		std::string line = "kaviron: " + input + ": " + test.line + "\n";
 
 		std::string output = files.Child(std::string(test.word) + ".bits");
 		ProgramOutcome single = LimitedHost({ "--addon", Hostile(), input,
@@ -220,7 +220,7 @@ Confinement ReadTrace(const std::string& log)
 	return seen;
 }
 
-// translate's run under strace -f, its log in log.
+// kaviron's run under strace -f, its log in log.
 ProgramOutcome Traced(const std::string& log,
 	const std::vector<std::string>& arguments)
 {

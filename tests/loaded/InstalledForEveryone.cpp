@@ -41,7 +41,7 @@ std::string HostForNobody(std::string* why)
 		ADD_FAILURE() << *why;
 		return std::string();
 	}
-	std::string host = tree + "/bin/translate";
+	std::string host = tree + "/bin/kaviron";
 	*why = WhyNobodyCannotRun(host);
 	return why->empty() ? host : std::string();
 }

@@ -334,7 +334,7 @@ TEST_F(SettingsHome, APipeInPlaceOfTheFileHoldsNothingUp)
 {
 	ASSERT_EQ(mkfifo(fSettings.c_str(), 0600), 0);
 	// Every load of the add-on reads the settings, the host's too.
-	ProgramOutcome version = RunWithHome(BuildPath("translate"),
+	ProgramOutcome version = RunWithHome(BuildPath("kaviron"),
 		{ "--version" }, fHome.Path());
 	EXPECT_TRUE(version.ExitedWith(0)) << version.Describe();
 	EXPECT_EQ(version.errors, "");
@@ -385,7 +385,7 @@ TEST_F(SettingsHome, PNGIsTranslatedOnlyWhenTheFileSaysSo)
 	std::string input = files.Child("tiny.png");
 	std::string bits = files.Child("tiny.bits");
 	ASSERT_TRUE(WriteFileBytes(input, TinyPNG()));
-	std::string translate = BuildPath("translate");
+	std::string translate = BuildPath("kaviron");
 
 	// No file: the option is off and the stream is refused.
 	ProgramOutcome refused = RunWithHome(translate, { "--identify", input },
@@ -418,6 +418,52 @@ TEST_F(SettingsHome, PNGIsTranslatedOnlyWhenTheFileSaysSo)
 
 	// Reading the option never rewrites the file.
 	EXPECT_EQ(StateOf(fSettings).content, "handlePNG = 1\n");
+}
+
+// The add-on's settings directory is made only by a run that may save a
+// setting: the panel's. Every other run, in a home that is not there,
+// leaves it not there.
+TEST(HostSettingsFolder, OnlyThePanelMakesIt)
+{
+	TemporaryDirectory files;
+	std::string sample = BuildPath("sample.mng");
+	const struct {
+		const char* what;
+		std::vector<std::string> arguments;
+		const char* keys;
+		bool made;
+	} kCases[] = {
+		{ "--identify", { "--identify", sample }, "", false },
+		{ "--list", { "--list" }, "", false },
+		{ "--info", { "--info" }, "", false },
+		{ "--version", { "--version" }, "", false },
+		{ "a conversion", { sample, files.Child("still.png") }, "", false },
+		{ "a batch", { "-o", files.Child("batch"), sample }, "", false },
+		{ "--frames", { "--frames", files.Child("frames"), sample }, "",
+			false },
+		{ "--config --print", { "--config", "--print" }, "", false },
+		{ "--config, clicked", { "--config" }, " q", true },
+	};
+	for (const auto& entry : kCases) {
+		SCOPED_TRACE(entry.what);
+		TemporaryDirectory scratch;
+		std::string home = scratch.Child("home");
+		ProgramRun run;
+		run.arguments = entry.arguments;
+		run.environment = { { "HOME", home.c_str() },
+			{ "XDG_CONFIG_HOME", NULL } };
+		run.input = entry.keys;
+		ProgramOutcome outcome = RunProgram(BuildPath("kaviron"), run);
+		EXPECT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
+		struct stat info;
+		EXPECT_EQ(stat(home.c_str(), &info) == 0, entry.made);
+		if (entry.made) {
+			std::string content;
+			EXPECT_TRUE(ReadWholeFile(home + "/.config/Kaviron_settings",
+				&content));
+			EXPECT_EQ(content, kSavedOn);
+		}
+	}
 }
 
 }	// namespace

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 # check-completion.sh COMPLETION TRANSLATE: the bash completion, loaded as
-# bash-completion loads it, completes translate's options and their values,
-# and knows every long option translate's --help names.
+# bash-completion loads it, completes kaviron's options and their values,
+# and knows every long option kaviron's --help names.
 set -uo pipefail
 completion=$(realpath "$1")
 translate=$(realpath "$2")
@@ -11,12 +11,12 @@ status=0
 # What the completion offers for the words, the last one being completed.
 offers()
 {
-	COMP_WORDS=(translate "$@")
+	COMP_WORDS=(kaviron "$@")
 	COMP_CWORD=$#
-	COMP_LINE="translate $*"
+	COMP_LINE="kaviron $*"
 	COMP_POINT=${#COMP_LINE}
 	COMPREPLY=()
-	_translate translate "${COMP_WORDS[COMP_CWORD]}" \
+	_kaviron kaviron "${COMP_WORDS[COMP_CWORD]}" \
 		"${COMP_WORDS[COMP_CWORD-1]}"
 	echo "${COMPREPLY[*]}"
 }
@@ -28,7 +28,7 @@ expect()
 	local got
 	got=$(offers "$@")
 	if [ "$got" != "$want" ]; then
-		echo "translate $*<TAB>: offered '$got', wanted '$want'"
+		echo "kaviron $*<TAB>: offered '$got', wanted '$want'"
 		status=1
 	fi
 }
@@ -37,8 +37,8 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
 	source /usr/share/bash-completion/bash_completion
 fi
 source "$completion"
-complete -p translate | grep -q -- '-F _translate' || {
-	echo "translate has no completion function"
+complete -p kaviron | grep -q -- '-F _kaviron' || {
+	echo "kaviron has no completion function"
 	exit 1
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 # check-pages.sh TRANSLATE PAGE...: each manual page renders with man
-# without a single warning, and translate's page documents every long
+# without a single warning, and kaviron's page documents every long
 # option its --help names. Exit 77 (skipped) when man is not installed.
 set -uo pipefail
 translate=$1
@@ -22,7 +22,7 @@ for page in "$@"; do
 		echo "$page: renders as nothing"
 		status=1
 	fi
-	if [ "$(basename "$page")" = translate.1 ]; then
+	if [ "$(basename "$page")" = kaviron.1 ]; then
 		for option in $("$translate" --help | grep -o -- '--[a-z][a-z-]*' \
 				| sort -u); do
 			grep -q -- "${option//-/\\\\-}" "$page" || {

@@ -1,7 +1,7 @@
 // Copyright 2004-2026 Trovane. Distributed under the terms of the MIT License.
 // The regression table through the plain build, as a user meets it: each
 // input is identified (-v: played too), converted, played into frames and
-// into an animated PNG by build/translate in a child process of its own,
+// into an animated PNG by build/kaviron in a child process of its own,
 // which must end by itself, in time, with the host's own exit status (0,
 // or 1 for a file it refuses or plays only part of), never by a signal;
 // what the playbacks wrote stays within their ceiling, and the folder
@@ -54,7 +54,7 @@ TEST_P(RegressionProcess, NeitherCrashesNorHangs)
 		ProgramRun run;
 		run.arguments = arguments;
 		run.timeout = kTimeLimit;
-		ProgramOutcome outcome = RunProgram(BuildPath("translate"), run);
+		ProgramOutcome outcome = RunProgram(BuildPath("kaviron"), run);
 		EXPECT_TRUE(outcome.ExitedWith(0) || outcome.ExitedWith(1))
 			<< arguments[0] << ": " << outcome.Describe();
 	}

@@ -13,6 +13,8 @@
 
 #include "roster/Roster.h"
 
+#include <FindDirectory.h>
+
 #include <malloc.h>
 #include <stdio.h>
 #include <string.h>
@@ -99,6 +101,8 @@ int main()
 	if (setup.type != kSetupMessage || setup.addOnCount > kMaxWorkerAddOns)
 		return kWorkerExitBroken;
 
+	// A worker only reads: an add-on loading its settings makes no folder.
+	set_settings_directory_made(false);
 	Roster roster;
 	LoadAddOns(setup, packet.get() + sizeof(setup), size - sizeof(setup),
 		&roster);
