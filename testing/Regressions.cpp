@@ -936,6 +936,24 @@ const Regression kRegressions[] = {
 				Chunk("JDAT", Bytes(jpeg.cbegin(), half)), MAGNChunk(magnify),
 				Chunk("JDAT", Bytes(half, jpeg.cend())), IENDChunk() }));
 		}, NULL },
+	// The same between a BASI of object 1, 2 x 8 pixels of 16-bit RGBA,
+	// and its IDAT: the MAGN made the object 4 x 16, and the rows of 2
+	// pixels were shown at that width, reading past the row (a heap
+	// overflow; found by fuzzing; patch 0070).
+	{ "MagnifyInsideABASI", kImageTargets, [] {
+			Basis basis;
+			basis.width = 2;
+			basis.height = 8;
+			basis.bitDepth = 16;
+			PNGImage rows(basis.width, basis.height, kPNGRGBA, basis.bitDepth);
+			MNGHeader header;
+			header.width = 16;
+			header.height = 16;
+			return MNGStream(header, Join({ DEFIChunk(1), BASIChunk(basis),
+				MAGNChunk(Magnification()),
+				Chunk("IDAT", Compress(JoinedScanlines(rows))),
+				IENDChunk() }));
+		}, NULL },
 	// DEFI of object 1 with no image, MAGN of it to 0 pixels across and 1
 	// down, and a full CLON of it: the magnification gave the empty object
 	// a block of 0 bytes, the clone copied the pointer to it, and both
