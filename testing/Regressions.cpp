@@ -1120,6 +1120,20 @@ const Regression kRegressions[] = {
 				SolidPNGBody(1, 1, FrameColour(0)), DHDRChunk(1, 1, 7),
 				IENDChunk() }));
 		}, NULL },
+	// evNT, SAVE, two SEEKs, a LOOP of three, an 8-bit grey image and a
+	// 16-bit one: the second SEEK froze the display, which then replayed
+	// the loop one object for each chunk read, so that the replay of the
+	// 8-bit image gave object 0 its samples between the 16-bit image's
+	// IHDR and its IDAT, whose rows overran them (a heap overflow; found
+	// by fuzzing; patch 0068).
+	{ "ReplayWhileAnImageIsRead", kImageTargets, [] {
+			MNGHeader header;
+			header.width = header.height = 4;
+			return MNGStream(header, Join({ Chunk("evNT", { 3, 0, 'n' }),
+				SAVEChunk(), SEEKChunk("a"), SEEKChunk("b"), LOOPChunk(0, 3),
+				ENDLChunk(0), PNGBody(PNGImage(4, 4, kPNGGrey, 8)),
+				PNGBody(PNGImage(4, 4, kPNGGrey, 16)) }));
+		}, NULL },
 };
 
 }	// namespace
