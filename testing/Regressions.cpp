@@ -1134,6 +1134,19 @@ const Regression kRegressions[] = {
 				ENDLChunk(0), PNGBody(PNGImage(4, 4, kPNGGrey, 8)),
 				PNGBody(PNGImage(4, 4, kPNGGrey, 16)) }));
 		}, NULL },
+	// A LOOP of some 2^31 iterations, each a FRAM with a delay and a SHOW
+	// of objects 1 to 65535, object 1 alone there: each wait followed
+	// 65535 searches of the object list that the playback's work did not
+	// count, and --frames ran to the host's limit of processor time (68 s;
+	// found by fuzzing, with loops inside a TERM on a 400 x 400 canvas,
+	// 3.7 s; patch 0069 and the playback's count of them).
+	{ "ShowEveryIdBeforeEachWait", kImageTargets, [] {
+			MNGHeader header;
+			header.width = header.height = 16;
+			return MNGStream(header, Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)), LOOPChunk(0, 0x7FFFFFFE),
+				FRAMChunk(1, 1), ::SHOWChunk(1, 0xFFFF, 0), ENDLChunk(0) }));
+		}, NULL },
 };
 
 }	// namespace
