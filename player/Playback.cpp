@@ -630,6 +630,12 @@ mng_bool Player::SetTimer(mng_uint32 milliseconds)
 {
 	fTimer = milliseconds;
 	fWaits++;
+	// What the decoder did since its last wait without painting: a SHOW of
+	// every id searches its objects 65535 times, and can come before each
+	// wait of a loop.
+	fAccount.Spend((uint64)mng_get_replayed(fHandle) * kReplayedObjectWork);
+	if (fAccount.WorkSpent() && fStop == kNotStopping)
+		fStop = kStopWork;
 	return MNG_TRUE;
 }
 

@@ -50,8 +50,11 @@ const uint64 kInputBytesPerFrame = 8;
 // handed, each counting as at least kMinPlaybackRowWork; the blocks it
 // allocates, a pixel for kAllocatedBytesPerWork bytes (an object magnified
 // or copied again and again out of sight paints no row); at each wait
-// kPlaybackWaitWork, and the comparison of the rows painted since with the
-// frame on show, a pixel for kComparedPixelsPerWork; and for each frame
+// kPlaybackWaitWork, kReplayedObjectWork for each object the decoder
+// processed since the last (each id of a SHOW, MOVE, CLIP or MAGN range
+// is one: a search of its objects, painting nothing), and the comparison
+// of the rows painted since with the frame on show, a pixel for
+// kComparedPixelsPerWork; and for each frame
 // yielded kYieldWorkPerPixel for each pixel of its canvas: the sink's pass
 // over it. The playback may do kPlaybackWorkFloor, plus
 // kPlaybackWorkPerPixel for each pixel of its canvas (a dozen frames of
@@ -68,6 +71,7 @@ const uint64 kPlaybackWorkPerInputByte = 2048;
 const uint64 kYieldWorkPerPixel = 2;
 const uint64 kMinPlaybackRowWork = 64;
 const uint64 kPlaybackWaitWork = 1024;
+const uint64 kReplayedObjectWork = 8;
 const uint64 kComparedPixelsPerWork = 8;
 const uint64 kAllocatedBytesPerWork = 8;
 

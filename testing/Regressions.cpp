@@ -1138,6 +1138,33 @@ const Regression kRegressions[] = {
 				SolidPNGBody(1, 1, FrameColour(0)), DHDRChunk(1, 1, 7),
 				IENDChunk() }));
 		}, NULL },
+	// evNT, SAVE, two SEEKs, a LOOP of three, an 8-bit grey image and a
+	// 16-bit one: the second SEEK froze the display, which then replayed
+	// the loop one object for each chunk read, so that the replay of the
+	// 8-bit image gave object 0 its samples between the 16-bit image's
+	// IHDR and its IDAT, whose rows overran them (a heap overflow; found
+	// by fuzzing; patch 0068).
+	{ "ReplayWhileAnImageIsRead", kImageTargets, [] {
+			MNGHeader header;
+			header.width = header.height = 4;
+			return MNGStream(header, Join({ Chunk("evNT", { 3, 0, 'n' }),
+				SAVEChunk(), SEEKChunk("a"), SEEKChunk("b"), LOOPChunk(0, 3),
+				ENDLChunk(0), PNGBody(PNGImage(4, 4, kPNGGrey, 8)),
+				PNGBody(PNGImage(4, 4, kPNGGrey, 16)) }));
+		}, NULL },
+	// A LOOP of some 2^31 iterations, each a FRAM with a delay and a SHOW
+	// of objects 1 to 65535, object 1 alone there: each wait followed
+	// 65535 searches of the object list that the playback's work did not
+	// count, and --frames ran to the host's limit of processor time (68 s;
+	// found by fuzzing, with loops inside a TERM on a 400 x 400 canvas,
+	// 3.7 s; patch 0069 and the playback's count of them).
+	{ "ShowEveryIdBeforeEachWait", kImageTargets, [] {
+			MNGHeader header;
+			header.width = header.height = 16;
+			return MNGStream(header, Join({ DEFIChunk(1),
+				SolidPNGBody(1, 1, FrameColour(0)), LOOPChunk(0, 0x7FFFFFFE),
+				FRAMChunk(1, 1), ::SHOWChunk(1, 0xFFFF, 0), ENDLChunk(0) }));
+		}, NULL },
 };
 
 }	// namespace
