@@ -13,6 +13,8 @@ namespace {
 
 const uint64 kLongest = 0xFFFFFF;
 const uint64 kLatest = INT32_MAX;
+// What RIFF's size field may say, as libwebp's readers take it.
+const uint64 kLargestRiff = UINT32_MAX - 10;
 // libwebp's lossless effort (0 to 9). Measured on moving shapes and on a
 // photo-like picture: 4 is as small as cwebp's default of 6 or smaller, in
 // a third to a half of the time; 9 is up to 30 times slower for 7%.
@@ -271,6 +273,8 @@ bool WebpWriter::Finish()
 			fWriteStatus = (status_t)end;
 			return _Fail("");
 		}
+		if ((uint64)(end - fStart) - 8 > kLargestRiff)
+			return _Fail("the file passes WebP's 4 GiB");
 		uint8 header[12 + 18];
 		memcpy(header, "RIFFsizeWEBP", 12);
 		PutLittle(header + 4, (uint64)(end - fStart - 8), 4);
