@@ -239,6 +239,19 @@ bool WebpWriter::Add(const AnimationFrame& frame)
 		}
 		if (!_Encode(pixels, rowBytes, partWidth, partHeight, &fPending.data))
 			return false;
+		// Transparency does not always pack tighter (a photograph's
+		// neighbours predict it better than holes do): the smaller is kept.
+		if (blend) {
+			if (!_Encode(canvas.pixels + (size_t)top * canvas.rowBytes
+					+ (size_t)left * 4, canvas.rowBytes, partWidth,
+					partHeight, &fReplacing)) {
+				return false;
+			}
+			if (fReplacing.size() < fPending.data.size()) {
+				fPending.data.swap(fReplacing);
+				blend = false;
+			}
+		}
 		fPending.left = left;
 		fPending.top = top;
 		fPending.width = partWidth;

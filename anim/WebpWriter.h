@@ -13,11 +13,12 @@
 // pixel (the encoder's exact mode). Each frame is written as the rectangle
 // where it differs from the frame before (widened to even offsets, which is
 // all WebP can place), replacing what was there; where every pixel that
-// changes is opaque, the unchanged ones inside it are made transparent and
-// blended, which compresses better. A frame the same as the one before is
-// more time for that one. Lossy (WebpSettings::lossy): VP8 at the quality
-// given, alpha still lossless; the colours are then near the canvas, not
-// equal. One frame is a still WebP.
+// changes is opaque, it is also tried with the unchanged ones inside it
+// made transparent and blended, and the smaller is kept. A frame the same
+// as the one before is more time for that one. Lossy
+// (WebpSettings::lossy): VP8 at the quality given, alpha still lossless;
+// the colours are then near the canvas, not equal. One frame is a still
+// WebP.
 //
 // Time: each frame ends at the millisecond nearest to where it ends
 // exactly (DurationRounder(1000)), so the delays add up to the whole
@@ -107,6 +108,7 @@ private:
 			uint32			fPlays;
 			std::vector<uint8> fCanvas;		// the last frame given
 			std::vector<uint8> fPart;		// a rectangle made to blend
+			std::vector<uint8> fReplacing;	// the same rectangle as it is
 			Pending			fPending;
 			bool			fHeaderWritten;
 			bool			fAlpha;
