@@ -206,20 +206,25 @@ bool WebpWriter::Add(const AnimationFrame& frame)
 
 		// Where every pixel that changes is opaque, blending it over the
 		// frame before shows it exactly, and the unchanged ones can be
-		// transparent, which the lossless coder packs tighter.
+		// transparent, which the lossless coder often packs tighter; not
+		// tried where few are unchanged (noise shifted a pixel), which
+		// would only double the time.
 		bool blend = fFrames > 0 && fConfig.lossless;
+		uint64 unchanged = 0;
 		for (uint32 y = 0; blend && y < partHeight; y++) {
 			const uint8* row = pixels + y * rowBytes;
 			const uint8* before = fCanvas.data()
 				+ ((size_t)(top + y) * width + left) * 4;
 			for (uint32 x = 0; x < partWidth; x++) {
-				if (row[x * 4 + 3] != 255
-					&& memcmp(row + x * 4, before + x * 4, 4) != 0) {
+				if (memcmp(row + x * 4, before + x * 4, 4) == 0) {
+					unchanged++;
+				} else if (row[x * 4 + 3] != 255) {
 					blend = false;
 					break;
 				}
 			}
 		}
+		blend = blend && unchanged * 4 >= (uint64)partWidth * partHeight;
 		if (blend) {
 			fPart.resize((size_t)partWidth * partHeight * 4);
 			for (uint32 y = 0; y < partHeight; y++) {
