@@ -3,17 +3,22 @@
 #ifndef WEBP_WRITER_H
 #define WEBP_WRITER_H
 
-// An animation written as one animated WebP through libwebp's animation
-// encoder, frame after frame as the caller hands them over.
+// An animation written as one animated WebP, frame after frame as the
+// caller hands them over: the container is written here, chunk by chunk,
+// and each frame's picture by libwebp's still encoder, so that the time a
+// frame takes and the memory held do not grow with the frames before it.
 //
 // Pictures: lossless unless asked otherwise: every frame reads back as its
 // canvas, alpha included, and so does the colour of a fully transparent
-// pixel (the encoder's exact mode). Each frame goes to the encoder whole;
-// it finds what changed and writes each frame as the rectangle, disposal
-// and blending that come out smallest, and a frame the same as the one
-// before as more time for that one. Lossy (WebpSettings::lossy): VP8 at
-// the quality given, alpha still lossless; the colours are then near the
-// canvas, not equal. One frame is a still WebP.
+// pixel (the encoder's exact mode). Each frame is written as the rectangle
+// where it differs from the frame before (widened to even offsets, which is
+// all WebP can place), replacing what was there; where every pixel that
+// changes is opaque, it is also tried with the unchanged ones inside it
+// made transparent and blended, and the smaller is kept. A frame the same
+// as the one before is more time for that one. Lossy
+// (WebpSettings::lossy): VP8 at the quality given, alpha still lossless;
+// the colours are then near the canvas, not equal. One frame is a still
+// WebP.
 //
 // Time: each frame ends at the millisecond nearest to where it ends
 // exactly (DurationRounder(1000)), so the delays add up to the whole
@@ -25,10 +30,15 @@
 // Plays: the loop count, which counts plays as the animated PNG does (0
 // endless); at most 65535.
 //
+// Output: a frame is written when the next one shows it is not repeated
+// (or at Finish), so a writer holds two canvases and one frame's bitstream.
+// The file's header, whose size is known only at the end, is written again
+// then: in place when the destination is a BPositionIO with a position,
+// else the file is kept in memory and written whole by Finish.
+//
 // Failures: each call after a failure does nothing and returns false;
 // WriteStatus() is then the destination's status code when a write failed
-// (else B_OK), and Error() says what failed. The encoder holds the file
-// until Finish writes it whole: nothing is written before.
+// (else B_OK), and Error() says what failed.
 
 #include "png/AnimationFrame.h"
 
@@ -36,10 +46,8 @@
 
 #include <webp/encode.h>
 
-#include <memory>
 #include <string>
-
-struct WebPAnimEncoder;
+#include <vector>
 
 struct WebpSettings {
 	bool lossy = false;
@@ -65,21 +73,45 @@ public:
 			const std::string& Error() const { return fError; }
 
 private:
-	struct EncoderDeleting {
-		void operator()(WebPAnimEncoder* encoder) const;
+	// A frame encoded, waiting for its time to be known.
+	struct Pending {
+		std::vector<uint8>	data;		// the encoder's whole file
+		uint32			left = 0;
+		uint32			top = 0;
+		uint32			width = 0;
+		uint32			height = 0;
+		bool			blend = false;
+		uint64			duration = 0;	// ms
 	};
 
 							WebpWriter(const WebpWriter&) = delete;
 			WebpWriter&		operator=(const WebpWriter&) = delete;
 
+			bool			_Encode(const uint8* pixels, size_t rowBytes,
+								uint32 width, uint32 height,
+								std::vector<uint8>* out);
+			bool			_WriteHeader();
+			bool			_WritePending();
+			bool			_WriteFrame(uint32 left, uint32 top,
+								uint32 width, uint32 height, uint64 duration,
+								bool blend, const std::vector<uint8>& data);
+			bool			_Write(const void* buffer, size_t size);
 			bool			_Fail(const std::string& error);
-			bool			_EncoderFailed();
 
 			BDataIO*		fDestination;
+			BPositionIO*	fOutput;		// the destination, or fMemory
+			BMallocIO		fMemory;
+			off_t			fStart;
 			WebPConfig		fConfig;
-			std::unique_ptr<WebPAnimEncoder, EncoderDeleting> fEncoder;
 			int32			fWidth;
 			int32			fHeight;
+			uint32			fPlays;
+			std::vector<uint8> fCanvas;		// the last frame given
+			std::vector<uint8> fPart;		// a rectangle made to blend
+			std::vector<uint8> fReplacing;	// the same rectangle as it is
+			Pending			fPending;
+			bool			fHeaderWritten;
+			bool			fAlpha;
 			DurationRounder	fRounder;
 			uint64			fTimestamp;		// ms, where the next frame starts
 			uint32			fFrames;

@@ -42,7 +42,8 @@ const uint64 kJpegMemoryLimit = 48ull << 20;
 // Work, in bytes the decoder touches: each canvas row it asks for, each
 // block it allocates (and fills), each byte it reads. kWorkFloor plus
 // kWorkPerCanvasByte for each byte of the canvas, at most kWorkCeiling,
-// which is some 2 seconds of decoding. Past it every further allocation is
+// which is some 2 seconds of decoding, unless the stream is long enough to
+// bring more (kReadWorkPerInputByte). Past it every further allocation is
 // refused, which ends the decode at its next image or row buffer, and
 // Translate makes no further resume. A 10000 x 10000 image of 8-bit
 // samples takes 1.6 GB; no corpus file takes more than a sixth of its
@@ -82,11 +83,22 @@ inline uint64 MemoryBudgetFor(uint64 canvasBytes, uint64 inputBytes)
 		canvasBytes, inputBytes);
 }
 
+// Past the work ceiling, a stream that brings its data still has the work
+// its reading takes: kReadWorkPerInputByte for each byte read, so that an
+// emulator's capture is not refused for its length (100,000 frames of
+// 160 x 144 in 14.6 MB take 298 for each byte, 4.3 GB in all, about a
+// second), while a stream of up to 4 MB keeps the ceiling.
+const uint64 kReadWorkPerInputByte = 512;
+
 // The most work the decode may do, by the work rule above.
 inline uint64 WorkBudgetFor(uint64 canvasBytes, uint64 inputBytes)
 {
-	return BudgetFor(kWorkFloor, kWorkPerCanvasByte, kWorkCeiling,
+	uint64 budget = BudgetFor(kWorkFloor, kWorkPerCanvasByte, kWorkCeiling,
 		canvasBytes, inputBytes);
+	if (inputBytes >= UINT64_MAX / kReadWorkPerInputByte)
+		return UINT64_MAX;
+	uint64 reading = kReadWorkPerInputByte * inputBytes;
+	return reading > budget ? reading : budget;
 }
 
 #endif

@@ -14,7 +14,7 @@ packages=(
   zlib1g-dev libjpeg-dev        # what libmng decodes with
   libpng-dev                    # reading PNG back in the tests and benchmarks
   libdeflate-dev                # the host's fast PNG compression
-  libwebp-dev                   # animated WebP: libwebp's animation encoder,
+  libwebp-dev                   # animated WebP: libwebp's still encoder,
                                 # and its demuxer reading them back in the tests
   libgif-dev                    # animated GIF: giflib writes them, and reads
                                 # them back in the tests

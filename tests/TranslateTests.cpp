@@ -6,6 +6,7 @@
 #include "DecodeBudget.h"
 #include "DecodingJob.h"
 #include "testing/BareDecoder.h"
+#include "testing/Capture.h"
 #include "testing/Paths.h"
 #include "fixtures/Reference.h"
 #include "testing/Streams.h"
@@ -396,6 +397,26 @@ TEST(Translate, ALongAnimationKeepsEveryFrameItCarries)
 	SetDecodingProbe(NULL);
 	ExpectCanvas(result, 512, 512);
 	EXPECT_FALSE(probe.memoryRefused || probe.workRefused);
+}
+
+// An emulator's capture reads 300 bytes of work for each byte: past the
+// work ceiling once it holds some 50,000 frames, which its length brings.
+TEST(Translate, ALongCaptureIsIdentified)
+{
+	CaptureShape shape;
+	shape.frames = 60000;
+	Bytes stream = CaptureMNG(shape);
+	ScopedSettings settings(false);
+	DecodingProbe probe = {};
+	SetDecodingProbe(&probe);
+	{
+		BMemoryIO source(stream.data(), stream.size());
+		translator_info info;
+		EXPECT_EQ(Identify(&source, NULL, NULL, &info, 0), B_OK);
+	}
+	SetDecodingProbe(NULL);
+	EXPECT_FALSE(probe.memoryRefused || probe.workRefused);
+	EXPECT_GT(probe.work, kWorkCeiling);
 }
 
 TEST(Translate, PNGPixelsAgreeWithLibpng)

@@ -8,6 +8,7 @@
 #include "Reports.h"
 #include "conversion/InputDecoder.h"
 #include "io/OutputBudget.h"
+#include "png/WriteAll.h"
 
 bool WriteAnimation(InputDecoder* source, AnimationWriter* writer,
 	const PlaybackOptions& bounds, AnimationOutcome* outcome)
@@ -68,7 +69,14 @@ std::string ConvertAnimation(const RunContext& run, const std::string& input,
 	Input& reader = files.Reader();
 	uint64 inputBytes = reader.Size();
 	OutputBudget budget(OutputBound(inputBytes, run.maxOutput));
-	BoundedOutput bounded(files.Destination(), &budget);
+	// A header written again at the end needs a position: where the
+	// destination has none (standard output, a pipe), the file is made in
+	// memory, within the bound as it grows, and written whole at the end.
+	BPositionIO* positioned = dynamic_cast<BPositionIO*>(files.Destination());
+	BMallocIO spool;
+	bool spooled = AnimatedFormatRewritesHeader(format)
+		&& (positioned == NULL || positioned->Position() < 0);
+	BoundedOutput bounded(spooled ? &spool : files.Destination(), &budget);
 
 	std::unique_ptr<AnimationWriter> writer = MakeAnimationWriter(format,
 		&bounded, settings);
@@ -78,7 +86,7 @@ std::string ConvertAnimation(const RunContext& run, const std::string& input,
 		if (!decoder.Failure().empty())
 			return ReportLine(input, decoder.Failure());
 		if (budget.Exceeded()) {
-			return ReportLine(output, (files.IsDirect()
+			return ReportLine(output, (files.IsDirect() && !spooled
 				? "cut short: it passed " : "not written: it would pass ")
 				+ OutputBoundText(budget, inputBytes));
 		}
@@ -88,6 +96,12 @@ std::string ConvertAnimation(const RunContext& run, const std::string& input,
 			return ReportLine(input,
 				"the playback cannot play it: " + outcome.error);
 		return ReportLine(output, outcome.error);
+	}
+	if (spooled) {
+		status_t status = WriteAll(files.Destination(), spool.Buffer(),
+			spool.BufferLength());
+		if (status != B_OK)
+			return WriteFailure(output, status);
 	}
 	failure = files.Commit();
 	if (!failure.empty())

@@ -170,6 +170,11 @@ const char* AnimatedFormatName(AnimatedFormat format)
 	}
 }
 
+bool AnimatedFormatRewritesHeader(AnimatedFormat format)
+{
+	return format == kAnimatedWebp;
+}
+
 std::unique_ptr<AnimationWriter> MakeAnimationWriter(AnimatedFormat format,
 	BDataIO* destination, const PngSettings& settings)
 {

@@ -26,6 +26,10 @@ enum AnimatedFormat {
 // The format's name, as --format gives it.
 const char* AnimatedFormatName(AnimatedFormat format);
 
+// Whether the format's writer writes its header again at the end, which
+// needs a destination with a position (the WebP's, which holds its size).
+bool AnimatedFormatRewritesHeader(AnimatedFormat format);
+
 // One file: Survey sees each frame of the first playback in order; then
 // Begin, each frame of the second with Add, and Finish write it. Each call
 // after a failure does nothing and returns false; WriteStatus() is then

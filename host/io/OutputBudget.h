@@ -50,21 +50,28 @@ private:
 
 // A stream that passes writes on to destination while the budget takes
 // them; a write past the bound passes nothing on and fails with
-// B_FILE_TOO_LARGE.
-class BoundedOutput : public BDataIO {
+// B_FILE_TOO_LARGE. Where destination has a position, so has this stream,
+// and a write over bytes written before takes only what it adds.
+class BoundedOutput : public BPositionIO {
 public:
 							BoundedOutput(BDataIO* destination,
-								OutputBudget* budget)
-								:
-								fDestination(destination),
-								fBudget(budget)
-							{
-							}
+								OutputBudget* budget);
 
 	virtual	ssize_t			Write(const void* buffer, size_t size);
 
+	virtual	ssize_t			ReadAt(off_t position, void* buffer,
+								size_t size);
+	virtual	ssize_t			WriteAt(off_t position, const void* buffer,
+								size_t size);
+	virtual	off_t			Seek(off_t position, uint32 seekMode);
+	// B_NOT_SUPPORTED where destination has none.
+	virtual	off_t			Position() const;
+
 private:
+			ssize_t			_Taken(uint64 size, ssize_t written);
+
 			BDataIO*		fDestination;
+			BPositionIO*	fPositioned;
 			OutputBudget*	fBudget;
 };
 

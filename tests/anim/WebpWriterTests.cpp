@@ -7,6 +7,8 @@
 #include "Readers.h"
 #include "Writing.h"
 
+#include "fixtures/TestIO.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,6 +109,39 @@ TEST(WebpWriter, AFrameLongerThanWebpHoldsIsCarriedOn)
 		EXPECT_EQ(read.frames[i], Expected(animation.pictures[0]));
 	}
 	EXPECT_EQ(read.frames.back(), Expected(animation.pictures[1]));
+}
+
+// Into a file with a position each frame goes out once the next one is
+// seen, the header written again at the end; where the destination has
+// none the same bytes come whole from Finish.
+TEST(WebpWriter, WritesAsTheFramesComeWhereTheDestinationHasAPosition)
+{
+	Animation animation = RichAnimation();
+	ASSERT_GE(animation.pictures.size(), 3u);
+	BMallocIO positioned;
+	positioned.Write("xy", 2);
+	WebpWriter writer(&positioned);
+	ASSERT_TRUE(writer.Begin((int32)animation.width,
+		(int32)animation.height, animation.plays));
+	std::vector<size_t> lengths;
+	for (size_t i = 0; i < animation.pictures.size(); i++) {
+		ASSERT_TRUE(writer.Add(animation.Frame(i))) << writer.Error();
+		lengths.push_back(positioned.BufferLength());
+	}
+	EXPECT_EQ(lengths[0], 2u);
+	EXPECT_GT(lengths[2], lengths[1]);
+	ASSERT_TRUE(writer.Finish()) << writer.Error();
+	Bytes file = MallocIOBytes(positioned);
+	file.erase(file.begin(), file.begin() + 2);
+
+	BMallocIO memory;
+	CopyingOutput unpositioned(&memory);
+	Written whole = WriteWebp(animation, WebpSettings(), &unpositioned);
+	ASSERT_TRUE(whole.done) << whole.error;
+	EXPECT_EQ(MallocIOBytes(memory), file);
+	ReadBack read = ReadWebp(file);
+	EXPECT_TRUE(ReadsBackAs(read, animation, 1000, kEveryByte,
+		Repeats(animation)));
 }
 
 TEST(WebpWriter, AFailedWriteGivesTheDestinationsStatus)

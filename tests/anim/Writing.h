@@ -34,6 +34,19 @@ private:
 			size_t			fTaken;
 };
 
+// A destination without a position that passes every write on.
+class CopyingOutput : public BDataIO {
+public:
+	explicit				CopyingOutput(BDataIO* destination)
+								: fDestination(destination) {}
+
+	virtual	ssize_t			Write(const void* buffer, size_t size)
+								{ return fDestination->Write(buffer, size); }
+
+private:
+			BDataIO*		fDestination;
+};
+
 // Into memory, or into destination when given (file then empty).
 Written WriteWebp(const Animation& animation,
 	const WebpSettings& settings = WebpSettings(), BDataIO* destination = NULL);

@@ -980,13 +980,16 @@ TEST(HostAnimation, TheOutputBoundStopsEveryOutputWhole)
 		EXPECT_EQ(NamesStarting(directory.Path(), "out"),
 			std::set<std::string>());
 		// Standard output gets what was written before the bound, and says
-		// so.
+		// so; a WebP, whose header is written again at its end, is made
+		// whole in memory first, so a pipe gets none of it.
 		ProgramOutcome direct = RunProgram(Translate(), { "--max-output=20000",
 			std::string("--format=") + (extension + 1), input, "-" });
 		EXPECT_TRUE(direct.ExitedWith(1)) << direct.Describe();
-		EXPECT_EQ(direct.errors, "kaviron: -: cut short: it passed " + bound
+		bool whole = std::string(extension) == ".webp";
+		EXPECT_EQ(direct.errors, "kaviron: -: " + std::string(whole
+			? "not written: it would pass " : "cut short: it passed ") + bound
 			+ "\n");
-		EXPECT_LE(direct.output.size(), kBound);
+		EXPECT_LE(direct.output.size(), whole ? 0 : kBound);
 		// The default bound is far above what the same file needs.
 		ProgramOutcome within = RunProgram(Translate(), { input, output });
 		EXPECT_TRUE(within.ExitedWith(0)) << within.errors;
