@@ -495,8 +495,9 @@ void Player::_FollowBounds()
 	uint64 pixels = (uint64)fLive.Width() * fLive.Height();
 	uint64 work = PlaybackWorkBound(pixels, fAccount.bytesRead);
 	if (fFramesAsked != 0) {
-		unsigned __int128 asked = (unsigned __int128)fFramesAsked * pixels
-			* (kYieldWorkPerPixel + 2) + kPlaybackWorkFloor;
+		unsigned __int128 asked = (unsigned __int128)fFramesAsked
+			* std::max<uint64>(pixels * (kYieldWorkPerPixel + 2), kMinYieldWork)
+			+ kPlaybackWorkFloor;
 		if (asked > work)
 			work = asked > UINT64_MAX ? UINT64_MAX : (uint64)asked;
 	}
@@ -760,7 +761,8 @@ bool Player::_Yield(const Moment& end)
 	fHasShown = false;
 	fResult.frames++;
 	fResult.playTicks += frame.ticks;
-	fAccount.Spend((uint64)frame.width * frame.height * kYieldWorkPerPixel);
+	fAccount.Spend(std::max<uint64>(
+		(uint64)frame.width * frame.height * kYieldWorkPerPixel, kMinYieldWork));
 	if (!fSink(frame)) {
 		fResult.end = kPlaybackStopped;
 		return false;

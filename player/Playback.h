@@ -55,8 +55,9 @@ const uint64 kInputBytesPerFrame = 8;
 // is one: a search of its objects, painting nothing), and the comparison
 // of the rows painted since with the frame on show, a pixel for
 // kComparedPixelsPerWork; and for each frame
-// yielded kYieldWorkPerPixel for each pixel of its canvas: the sink's pass
-// over it. The playback may do kPlaybackWorkFloor, plus
+// yielded kYieldWorkPerPixel for each pixel of its canvas, at least
+// kMinYieldWork: the sink's pass over it, and what handing on a frame
+// costs whatever its size (a file written, a wait). The playback may do kPlaybackWorkFloor, plus
 // kPlaybackWorkPerPixel for each pixel of its canvas (a dozen frames of
 // it, whatever its size), plus kPlaybackWorkPerInputByte for each byte
 // read: what a recording's data paints and hands on, where a loop replays
@@ -69,11 +70,12 @@ const uint64 kPlaybackWorkFloor = 1ULL << 28;
 const uint64 kPlaybackWorkPerPixel = 40;
 const uint64 kPlaybackWorkPerInputByte = 2048;
 const uint64 kYieldWorkPerPixel = 2;
+const uint64 kMinYieldWork = 1 << 14;
 const uint64 kMinPlaybackRowWork = 64;
 const uint64 kPlaybackWaitWork = 1024;
 const uint64 kReplayedObjectWork = 8;
 const uint64 kComparedPixelsPerWork = 8;
-const uint64 kAllocatedBytesPerWork = 8;
+const uint64 kAllocatedBytesPerWork = 1;
 
 // The frames and the work a playback may take after reading inputBytes of
 // a stream whose canvas has canvasPixels, without overflow.
