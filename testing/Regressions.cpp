@@ -387,6 +387,10 @@ const Regression kRegressions[] = {
 	// Fuzzer finds kept whole. PROM leaked its 1-byte buffer on the way out
 	// of a failing promotion; the guard stops its oversized object first.
 	{ "PromoteLeaks", kImageTargets, NULL, "prom-leak.mng" },
+	// PROM to 16 bits of an object whose depth no widening routine takes
+	// called a null one for each sample (a crash; patch 0071).
+	{ "PromoteTo16WithoutWidening", kImageTargets, NULL,
+		"prom-16-no-widening.mng" },
 	// MAGN of a delta's target wrote past the magnified buffer (a crash;
 	// patch 0003).
 	{ "MagnifyDeltaOverflows", kImageTargets, NULL,
