@@ -9,32 +9,6 @@
 #include <cstdlib>
 #include <numeric>
 
-Picture::Picture(uint32_t w, uint32_t h,
-	const std::function<RGBA(uint32_t, uint32_t)>& paint)
-	:
-	width(w),
-	height(h),
-	rowBytes(4 * w + 4),
-	pixels((size_t)rowBytes * h, 0xEE)
-{
-	for (uint32_t y = 0; y < h; y++) {
-		for (uint32_t x = 0; x < w; x++) {
-			RGBA colour = paint(x, y);
-			uint8_t* pixel = &pixels[(size_t)y * rowBytes + 4 * x];
-			pixel[0] = colour.blue;
-			pixel[1] = colour.green;
-			pixel[2] = colour.red;
-			pixel[3] = colour.alpha;
-		}
-	}
-}
-
-RGBA Picture::At(uint32_t x, uint32_t y) const
-{
-	const uint8_t* pixel = &pixels[(size_t)y * rowBytes + 4 * x];
-	return { pixel[2], pixel[1], pixel[0], pixel[3] };
-}
-
 namespace {
 
 bool SamePixel(const Picture& a, const Picture& b, uint32_t x, uint32_t y)

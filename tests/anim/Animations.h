@@ -8,6 +8,7 @@
 
 #include "png/AnimationFrame.h"
 
+#include "fixtures/PaintedPixels.h"
 #include "testing/Streams.h"
 
 #include <gtest/gtest.h>
@@ -16,22 +17,15 @@
 #include <string>
 #include <vector>
 
-struct RGBA {
-	uint8_t red, green, blue, alpha;
-};
-
-// A canvas as the player hands it over: blue, green, red, alpha, rows
-// rowBytes apart (4 bytes of padding at the end of each, never read).
-struct Picture {
+// A canvas as the player hands it over, with 4 bytes of padding at the
+// end of each row.
+struct Picture : PaintedPixels {
 	Picture(uint32_t width, uint32_t height,
-		const std::function<RGBA(uint32_t x, uint32_t y)>& paint);
-
-	RGBA At(uint32_t x, uint32_t y) const;
-
-	uint32_t width;
-	uint32_t height;
-	uint32_t rowBytes;
-	Bytes pixels;
+		const std::function<RGBA(uint32_t x, uint32_t y)>& paint)
+		:
+		PaintedPixels(width, height, paint, 4)
+	{
+	}
 };
 
 typedef std::function<RGBA(uint32_t frame, uint32_t x, uint32_t y)> Painter;

@@ -8,6 +8,7 @@
 #include "png/PngDeflate.h"
 #include "png/PngForm.h"
 
+#include "fixtures/PaintedPixels.h"
 #include "fixtures/Reference.h"
 #include "testing/Streams.h"
 
@@ -22,32 +23,10 @@
 
 namespace {
 
-struct RGBA {
-	uint8_t red, green, blue, alpha;
-};
-
-// A canvas as the add-on hands it over: blue, green, red, alpha, rows
-// rowBytes apart (more than 4 * width when padding is asked for).
-struct Canvas {
-	Canvas(uint32_t w, uint32_t h, const std::function<RGBA(uint32_t,
-			uint32_t)>& paint, uint32_t padding = 0)
-		:
-		width(w),
-		height(h),
-		rowBytes(4 * w + padding),
-		pixels((size_t)rowBytes * h, 0xEE)
-	{
-		for (uint32_t y = 0; y < h; y++) {
-			for (uint32_t x = 0; x < w; x++) {
-				RGBA colour = paint(x, y);
-				uint8_t* pixel = &pixels[(size_t)y * rowBytes + 4 * x];
-				pixel[0] = colour.blue;
-				pixel[1] = colour.green;
-				pixel[2] = colour.red;
-				pixel[3] = colour.alpha;
-			}
-		}
-	}
+// A canvas as the add-on hands it over, with padding after each row when
+// asked for.
+struct Canvas : PaintedPixels {
+	using PaintedPixels::PaintedPixels;
 
 	BitmapStream Stream() const
 	{
@@ -70,11 +49,6 @@ struct Canvas {
 		}
 		return BGRAToRGBA(packed);
 	}
-
-	uint32_t width;
-	uint32_t height;
-	uint32_t rowBytes;
-	Bytes pixels;
 };
 
 Bytes Encode(const Canvas& canvas, const PngSettings& settings = PngSettings())
