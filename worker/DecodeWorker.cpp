@@ -178,6 +178,67 @@ bool StillPicture::_Reach(size_t end)
 }
 
 
+// The memfd a worker writes a still into: once it has answered, sealed,
+// so that the worker can neither write to it nor change its size under
+// this process's mapping, and mapped as the picture, which then takes no
+// copy through the channel.
+class DecodeWorker::PictureMemory {
+public:
+	PictureMemory()
+		:
+		fDescriptor(memfd_create("kaviron-picture",
+			MFD_CLOEXEC | MFD_ALLOW_SEALING))
+	{
+	}
+
+	~PictureMemory()
+	{
+		if (fDescriptor >= 0)
+			close(fDescriptor);
+	}
+
+	int Descriptor() const { return fDescriptor; }
+
+	// Holds the worker to the size bytes it says it wrote; false, with what
+	// it did wrong, when the memfd is not so or the worker keeps a hold on
+	// it (F_SEAL_WRITE is refused while it maps it writable).
+	bool Seal(uint64 size, std::string* failure)
+	{
+		if (fcntl(fDescriptor, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW
+				| F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+			*failure = "a picture it would not let go";
+			return false;
+		}
+		struct stat info;
+		if (fstat(fDescriptor, &info) != 0 || (uint64)info.st_size != size) {
+			*failure = "a picture of another size than it said";
+			return false;
+		}
+		return true;
+	}
+
+	// The sealed memfd as the picture; false when it cannot be mapped.
+	bool Map(uint64 size, StillPicture* picture)
+	{
+		if (size == 0)
+			return true;
+		void* bytes = mmap(NULL, size, PROT_READ, MAP_SHARED | MAP_POPULATE,
+			fDescriptor, 0);
+		if (bytes == MAP_FAILED)
+			return false;
+		picture->fBytes = static_cast<uint8*>(bytes);
+		picture->fSize = picture->fCapacity = size;
+		return true;
+	}
+
+private:
+	PictureMemory(const PictureMemory&) = delete;
+	PictureMemory& operator=(const PictureMemory&) = delete;
+
+	int fDescriptor;
+};
+
+
 // One playback's memory on this side: the canvas the worker paints into,
 // mapped read-only, and the copy the sink is handed, which only this
 // process writes.
@@ -723,12 +784,18 @@ bool DecodeWorker::Still(int input, StillPicture* picture)
 
 bool DecodeWorker::_Still(int input, StillPicture* picture)
 {
+	// Without a memfd the picture comes through the channel.
+	PictureMemory memory;
+	int descriptors[2] = { input, memory.Descriptor() };
 	StillRequest request = { kStillRequest, 0 };
-	if (!_Send(&request, sizeof(request), &input, 1))
+	if (!_Send(&request, sizeof(request), descriptors,
+			memory.Descriptor() >= 0 ? 2 : 1)) {
 		return false;
+	}
 	Unmap(picture->fBytes, picture->fCapacity);
 	picture->fBytes = NULL;
 	picture->fSize = picture->fCapacity = 0;
+	bool pieces = false;
 	for (;;) {
 		ssize_t size = _Receive(fBuffer.get(), kMaxWorkerMessage, 0);
 		if (size < 0)
@@ -749,6 +816,7 @@ bool DecodeWorker::_Still(int input, StillPicture* picture)
 			}
 			memcpy(picture->fBytes + piece.offset,
 				fBuffer.get() + sizeof(piece), length);
+			pieces = true;
 			continue;
 		}
 		if (type == kPictureCleared && size == sizeof(PictureCleared)) {
@@ -763,11 +831,25 @@ bool DecodeWorker::_Still(int input, StillPicture* picture)
 		if (type != kStillReply || size != sizeof(reply))
 			return _Broken("an unreadable answer");
 		memcpy(&reply, fBuffer.get(), sizeof(reply));
-		if (reply.accepted > 1
+		bool inMemory = reply.inMemory == 1;
+		if (reply.accepted > 1 || reply.inMemory > 1
 			|| (reply.accepted && reply.member >= fAddOns.size())
 			|| !SoundInfo(reply.info)
-			|| (reply.accepted && reply.outputSize != picture->fSize)) {
+			|| (inMemory && (memory.Descriptor() < 0 || pieces))
+			|| (reply.accepted && !inMemory
+				&& reply.outputSize != picture->fSize)) {
 			return _Broken("an unreadable answer");
+		}
+		if (reply.accepted && inMemory) {
+			if (reply.outputSize > fMemoryLimit)
+				return _Broken("a picture larger than its memory limit");
+			std::string failure;
+			if (!memory.Seal(reply.outputSize, &failure))
+				return _Broken(failure);
+			if (!memory.Map(reply.outputSize, picture)) {
+				_Stop();
+				return _Fail(kBroken, "no memory for the picture");
+			}
 		}
 		picture->accepted = reply.accepted;
 		picture->member = reply.member;

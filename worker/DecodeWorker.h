@@ -10,9 +10,10 @@
 // memory, threads, exit; no new file, no socket, no program), no new
 // privileges, limits on its memory and its processor time, no descriptor
 // but its own. The caller opens the input and hands the descriptor over;
-// the answers and the pictures come back through the channel, the frames
-// through a canvas the caller made at its size and sealed there, and the
-// caller does all the rest. A decoder that crashes, loops, allocates without end or
+// the answers come back through the channel, a still through a memfd the
+// caller made and sealed once answered, the frames through a canvas the
+// caller made at its size and sealed there, and the caller does all the
+// rest. A decoder that crashes, loops, allocates without end or
 // breaks out of what it may do ends the worker, never the caller: each
 // call then returns false with Failure() saying why in the words of a
 // report ("the decoder crashed: SIGSEGV").
@@ -94,7 +95,8 @@ struct IdentifyAnswer {
 	translator_info info = {};
 };
 
-// What Translate wrote, in memory of this process that only it writes.
+// What Translate wrote, in memory of this process that no other process
+// can change.
 class StillPicture {
 public:
 							StillPicture() {}
@@ -226,6 +228,7 @@ private:
 			DecodeWorker&	operator=(const DecodeWorker&) = delete;
 
 	class Playing;
+	class PictureMemory;
 
 			void			_Take(const WorkerSetup& setup);
 			bool			_Start(const WorkerSetup& setup);

@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -252,6 +253,70 @@ TEST_P(WorkerKinds, EveryFailureIsAValueAndTheCallerGoesOn)
 		EXPECT_TRUE(picture.accepted);
 		EXPECT_EQ(picture.Size(), 36u);
 	}
+}
+
+// What a worker can do to the memfd its still comes back in, and what
+// the caller then makes of the answer: nothing it could read as a
+// picture.
+const struct PictureMisuse {
+	const char* word;
+	DecodeWorker::End end;
+	const char* failure;
+} kPictureMisuses[] = {
+	{ "hold", DecodeWorker::kBroken,
+		"the decode worker sent a picture it would not let go" },
+	{ "misstate", DecodeWorker::kBroken,
+		"the decode worker sent a picture of another size than it said" },
+	{ "swell", DecodeWorker::kMemoryLimit,
+		"the decoder was stopped at its memory limit of 128 MiB" },
+};
+
+TEST_P(WorkerKinds, ThePictureIsWhatTheWorkerSaidOrNothing)
+{
+	WorkerSetup setup = HostileSetup();
+	setup.memoryLimit = 128 << 20;
+	for (const PictureMisuse& test : kPictureMisuses) {
+		SCOPED_TRACE(test.word);
+		DecodeWorker worker;
+		ASSERT_TRUE(Start(&worker, setup)) << worker.Failure();
+		InputFile input("KAVIRON-HOSTILE " + std::string(test.word));
+		StillPicture picture;
+		EXPECT_FALSE(worker.Still(input.Descriptor(), &picture));
+		EXPECT_EQ(worker.Ended(), test.end);
+		EXPECT_EQ(worker.Failure(), test.failure);
+		EXPECT_EQ(picture.Bytes(), nullptr);
+	}
+}
+
+// A caller held to files smaller than the picture (ulimit -f) still gets
+// all of it: the worker, which inherits that limit, sends it through the
+// channel instead, in pieces, and the same bytes arrive.
+TEST_P(WorkerKinds, APictureLargerThanTheCallersFilesComesBackWhole)
+{
+	InputFile input(AnimatedMNG(256, 256, 2, 50));
+	DecodeWorker roomy;
+	ASSERT_TRUE(Start(&roomy, KavironSetup())) << roomy.Failure();
+	StillPicture expected;
+	ASSERT_TRUE(roomy.Still(input.Descriptor(), &expected))
+		<< roomy.Failure();
+	ASSERT_EQ(expected.Size(), 32u + 256 * 256 * 4);
+
+	fZygote.reset();
+	struct rlimit before;
+	ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+	struct rlimit small = before;
+	small.rlim_cur = 4096;
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+	DecodeWorker held;
+	bool started = Start(&held, KavironSetup());
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+	ASSERT_TRUE(started) << held.Failure();
+
+	StillPicture picture;
+	ASSERT_TRUE(held.Still(input.Descriptor(), &picture)) << held.Failure();
+	EXPECT_TRUE(picture.accepted);
+	ASSERT_EQ(picture.Size(), expected.Size());
+	EXPECT_EQ(memcmp(picture.Bytes(), expected.Bytes(), expected.Size()), 0);
 }
 
 TEST_P(WorkerKinds, NoticesArriveAsText)
