@@ -623,6 +623,19 @@ DecodeWorker::~DecodeWorker()
 		close(fNotices);
 }
 
+void DecodeWorker::LetGo()
+{
+	if (fEnd != kRunning)
+		return;
+	if (fZygote != NULL) {
+		fZygote->_Kill(fId);
+		fZygote = NULL;
+	}
+	close(fChannel);
+	fChannel = -1;
+	_Fail(kBroken, "the decode worker was let go");
+}
+
 namespace {
 
 // The limits as the worker will have them: it inherits this process's
@@ -650,12 +663,27 @@ void DecodeWorker::_Take(const WorkerSetup& setup)
 
 bool DecodeWorker::Start(const WorkerSetup& setup)
 {
+	return Begin(setup) && Ready();
+}
+
+bool DecodeWorker::Begin(const WorkerSetup& setup)
+{
 	try {
-		return _Start(setup);
+		return _Begin(setup);
 	} catch (...) {
 		_Stop();
 		return _Fail(kNotStarted, "cannot start the decode worker: out of"
 			" memory");
+	}
+}
+
+bool DecodeWorker::Ready()
+{
+	try {
+		return _Readied();
+	} catch (...) {
+		_Stop();
+		return _Fail(kBroken, "out of memory");
 	}
 }
 
@@ -670,7 +698,7 @@ bool DecodeWorker::Start(WorkerZygote* zygote, uint32 cpuSeconds)
 	}
 }
 
-bool DecodeWorker::_Start(const WorkerSetup& setup)
+bool DecodeWorker::_Begin(const WorkerSetup& setup)
 {
 	if (fEnd != kNotStarted)
 		return _Broken("a start twice over");
@@ -698,7 +726,18 @@ bool DecodeWorker::_Start(const WorkerSetup& setup)
 	std::string packet = SetupPacket(setup, fCpuSeconds, false);
 	if (!_Send(packet.data(), packet.size()))
 		return false;
-	return _Ready(setup.searchPath ? NULL : &setup.addOns);
+	fAwaitingReady = true;
+	fSearchPath = setup.searchPath;
+	fGiven = setup.addOns;
+	return true;
+}
+
+bool DecodeWorker::_Readied()
+{
+	if (!fAwaitingReady)
+		return fEnd == kRunning;
+	fAwaitingReady = false;
+	return _Ready(fSearchPath ? NULL : &fGiven);
 }
 
 bool DecodeWorker::_Fork(WorkerZygote* zygote, uint32 cpuSeconds)
@@ -755,7 +794,7 @@ bool DecodeWorker::_Identify(int input, uint32 outType,
 	IdentifyAnswer* answer)
 {
 	IdentifyRequest request = { kIdentifyRequest, outType };
-	if (!_Send(&request, sizeof(request), &input, 1))
+	if (!_Readied() || !_Send(&request, sizeof(request), &input, 1))
 		return false;
 	IdentifyReply reply;
 	ssize_t size = _Receive(&reply, sizeof(reply), kIdentifyReply);
@@ -788,7 +827,7 @@ bool DecodeWorker::_Still(int input, StillPicture* picture)
 	PictureMemory memory;
 	int descriptors[2] = { input, memory.Descriptor() };
 	StillRequest request = { kStillRequest, 0 };
-	if (!_Send(&request, sizeof(request), descriptors,
+	if (!_Readied() || !_Send(&request, sizeof(request), descriptors,
 			memory.Descriptor() >= 0 ? 2 : 1)) {
 		return false;
 	}
@@ -870,7 +909,7 @@ bool DecodeWorker::Play(int input, const FrameSink& sink,
 		request.wantsFrames = frames;
 		request.maxFrames = options.maxFrames;
 		request.maxPlayTime = options.maxPlayTime;
-		if (!_Send(&request, sizeof(request), &input, 1))
+		if (!_Readied() || !_Send(&request, sizeof(request), &input, 1))
 			return false;
 		for (;;) {
 			ssize_t size = _Receive(fBuffer.get(), kMaxWorkerMessage, 0);

@@ -191,8 +191,12 @@ public:
 							~DecodeWorker();
 
 	// Starts the worker and waits until it has loaded the add-ons and
-	// confined itself. False, with Failure(), when it could not.
+	// confined itself. False, with Failure(), when it could not. Begin and
+	// Ready are Start in two, for a caller with its own work to do
+	// meanwhile; a call made before Ready waits for it first.
 			bool			Start(const WorkerSetup& setup);
+			bool			Begin(const WorkerSetup& setup);
+			bool			Ready();
 	// The same, forked by a zygote that has loaded them (cpuSeconds 0:
 	// the zygote's setup's). The zygote must outlive the worker.
 			bool			Start(WorkerZygote* zygote,
@@ -200,6 +204,10 @@ public:
 	// The paths of the add-ons it loaded, in order.
 			const std::vector<std::string>& AddOns() const
 								{ return fAddOns; }
+	// Lets a worker between calls go: its channel closed, it ends by
+	// itself meanwhile, and the destructor only waits for what is left of
+	// it. Every later call returns false.
+			void			LetGo();
 
 	// Asks every add-on to identify the input, as Roster::Identify does.
 			bool			Identify(int input, uint32 outType,
@@ -231,7 +239,8 @@ private:
 	class PictureMemory;
 
 			void			_Take(const WorkerSetup& setup);
-			bool			_Start(const WorkerSetup& setup);
+			bool			_Begin(const WorkerSetup& setup);
+			bool			_Readied();
 			bool			_Fork(WorkerZygote* zygote, uint32 cpuSeconds);
 			bool			_Ready(const std::vector<std::string>* expected);
 			bool			_Identify(int input, uint32 outType,
@@ -260,6 +269,11 @@ private:
 			uint64			fMemoryLimit = 0;
 			uint32			fSilenceSeconds = kWorkerSilenceSeconds;
 			std::vector<std::string> fAddOns;
+			// Begun, its ready message not yet read: the add-ons it was
+			// given, which it must have loaded, unless it searched for them.
+			bool			fAwaitingReady = false;
+			bool			fSearchPath = false;
+			std::vector<std::string> fGiven;
 			End				fEnd = kNotStarted;
 			std::string		fFailure = "the decode worker was not started";
 			std::unique_ptr<uint8[]> fBuffer;

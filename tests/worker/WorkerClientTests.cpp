@@ -368,6 +368,26 @@ TEST(Worker, ManyThreadsForkWorkersAtOnce)
 	EXPECT_EQ(pictures.load(), 32);
 }
 
+// Begun and not waited for, a worker answers the first call all the
+// same; let go, it answers none, and its end is only waited for.
+TEST(Worker, ABegunWorkerAnswersAndALetGoOneNoMore)
+{
+	DecodeWorker worker;
+	ASSERT_TRUE(worker.Begin(KavironSetup())) << worker.Failure();
+	InputFile input(AnimatedMNG(5, 3, 2, 100));
+	StillPicture picture;
+	ASSERT_TRUE(worker.Still(input.Descriptor(), &picture))
+		<< worker.Failure();
+	EXPECT_EQ(picture.Size(), 32u + 5 * 3 * 4);
+	EXPECT_EQ(worker.AddOns(), KavironSetup().addOns);
+	EXPECT_TRUE(worker.Ready());
+
+	worker.LetGo();
+	IdentifyAnswer answer;
+	EXPECT_FALSE(worker.Identify(input.Descriptor(), 0, &answer));
+	EXPECT_EQ(worker.Failure(), "the decode worker was let go");
+}
+
 TEST(Worker, WithoutItsProgramNothingStarts)
 {
 	WorkerSetup setup = KavironSetup();
