@@ -184,10 +184,10 @@ bool StillPicture::_Reach(size_t end)
 // copy through the channel.
 class DecodeWorker::PictureMemory {
 public:
-	PictureMemory()
+	explicit PictureMemory(bool wanted)
 		:
-		fDescriptor(memfd_create("kaviron-picture",
-			MFD_CLOEXEC | MFD_ALLOW_SEALING))
+		fDescriptor(wanted ? memfd_create("kaviron-picture",
+			MFD_CLOEXEC | MFD_ALLOW_SEALING) : -1)
 	{
 	}
 
@@ -811,20 +811,22 @@ bool DecodeWorker::_Identify(int input, uint32 outType,
 	return true;
 }
 
-bool DecodeWorker::Still(int input, StillPicture* picture)
+bool DecodeWorker::Still(int input, StillPicture* picture, StillSink* sink)
 {
 	try {
-		return _Still(input, picture);
+		return _Still(input, picture, sink);
 	} catch (...) {
 		_Stop();
 		return _Fail(kBroken, "out of memory");
 	}
 }
 
-bool DecodeWorker::_Still(int input, StillPicture* picture)
+bool DecodeWorker::_Still(int input, StillPicture* picture,
+	StillSink* sink)
 {
-	// Without a memfd the picture comes through the channel.
-	PictureMemory memory;
+	// Without a memfd the picture comes through the channel: to a sink,
+	// whose bytes are better written on as they come than mapped.
+	PictureMemory memory(sink == NULL);
 	int descriptors[2] = { input, memory.Descriptor() };
 	StillRequest request = { kStillRequest, 0 };
 	if (!_Readied() || !_Send(&request, sizeof(request), descriptors,
@@ -835,6 +837,8 @@ bool DecodeWorker::_Still(int input, StillPicture* picture)
 	picture->fBytes = NULL;
 	picture->fSize = picture->fCapacity = 0;
 	bool pieces = false;
+	// How far the pieces reached, since they were last cleared.
+	uint64 reached = 0;
 	for (;;) {
 		ssize_t size = _Receive(fBuffer.get(), kMaxWorkerMessage, 0);
 		if (size < 0)
@@ -849,16 +853,26 @@ bool DecodeWorker::_Still(int input, StillPicture* picture)
 				|| length > fMemoryLimit - piece.offset) {
 				return _Broken("a picture larger than its memory limit");
 			}
+			pieces = true;
+			reached = std::max(reached, piece.offset + length);
+			if (sink != NULL) {
+				sink->Put(piece.offset, fBuffer.get() + sizeof(piece), length);
+				continue;
+			}
 			if (!picture->_Reach(piece.offset + length)) {
 				_Stop();
 				return _Fail(kBroken, "no memory for the picture");
 			}
 			memcpy(picture->fBytes + piece.offset,
 				fBuffer.get() + sizeof(piece), length);
-			pieces = true;
 			continue;
 		}
 		if (type == kPictureCleared && size == sizeof(PictureCleared)) {
+			reached = 0;
+			if (sink != NULL) {
+				sink->Cleared();
+				continue;
+			}
 			// What was there is gone: as a file emptied, it reads as zeros
 			// where it is written again only in part.
 			if (picture->fBytes != NULL)
@@ -875,8 +889,7 @@ bool DecodeWorker::_Still(int input, StillPicture* picture)
 			|| (reply.accepted && reply.member >= fAddOns.size())
 			|| !SoundInfo(reply.info)
 			|| (inMemory && (memory.Descriptor() < 0 || pieces))
-			|| (reply.accepted && !inMemory
-				&& reply.outputSize != picture->fSize)) {
+			|| (reply.accepted && !inMemory && reply.outputSize != reached)) {
 			return _Broken("an unreadable answer");
 		}
 		if (reply.accepted && inMemory) {

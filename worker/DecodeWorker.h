@@ -125,6 +125,19 @@ private:
 			size_t			fCapacity = 0;
 };
 
+// Where a still's bytes go as they arrive, rather than into a picture: a
+// caller that writes them to a file as they come needs no picture's
+// worth of memory for them. Called on the caller's thread, during Still.
+class StillSink {
+public:
+	virtual					~StillSink() {}
+	// size bytes at offset; those not taken are lost, as a full disk's.
+	virtual	void			Put(uint64 offset, const uint8* bytes,
+								size_t size) = 0;
+	// Translate starts again: what was put is gone.
+	virtual	void			Cleared() = 0;
+};
+
 // A worker that loads the add-ons once and forks a worker for each
 // DecodeWorker started on it, which then confines itself as one started
 // on its own does: the cost of a start is a fork, not a program's start
@@ -215,8 +228,10 @@ public:
 	// Translates the input into a bitmap stream with the add-on Identify
 	// picks, Identify beside Translate as a conversion runs them
 	// (host/conversion/EarlyTranslate.h): accepted false when none
-	// accepts it.
-			bool			Still(int input, StillPicture* picture);
+	// accepts it. With a sink, the stream goes there as it comes, before
+	// the answer, and the picture holds none of it.
+			bool			Still(int input, StillPicture* picture,
+								StillSink* sink = NULL);
 	// Plays the input from its start (player/Playback.h), each frame
 	// handed to sink in turn, in memory of this process; without
 	// frames only the result comes back. The worker holds one canvas and
@@ -245,7 +260,8 @@ private:
 			bool			_Ready(const std::vector<std::string>* expected);
 			bool			_Identify(int input, uint32 outType,
 								IdentifyAnswer* answer);
-			bool			_Still(int input, StillPicture* picture);
+			bool			_Still(int input, StillPicture* picture,
+								StillSink* sink);
 			bool			_Send(const void* data, size_t size,
 								const int* descriptors = NULL,
 								int count = 0);

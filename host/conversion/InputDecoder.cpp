@@ -134,9 +134,9 @@ bool InputDecoder::Identify(const Roster& roster, uint32 outType,
 	return true;
 }
 
-bool InputDecoder::Still(StillPicture* picture)
+bool InputDecoder::Still(StillPicture* picture, StillSink* sink)
 {
-	if (!_Worker() || !fWorker->Still(fInput->Descriptor(), picture)) {
+	if (!_Worker() || !fWorker->Still(fInput->Descriptor(), picture, sink)) {
 		fFailure = fWorker != NULL ? fWorker->Failure() : fFailure;
 		return false;
 	}

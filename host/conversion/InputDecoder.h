@@ -74,8 +74,10 @@ public:
 								const Roster::Member** member,
 								translator_info* info);
 	// The still a conversion makes of the input in the worker
-	// (DecodeWorker::Still); only for a confined decoder.
-			bool			Still(StillPicture* picture);
+	// (DecodeWorker::Still), its bytes to sink when one is given; only for
+	// a confined decoder.
+			bool			Still(StillPicture* picture,
+								StillSink* sink = NULL);
 	// Plays the input from its start with the run's bounds or those
 	// given; a worker that fails gives kPlaybackRefused and Failure().
 			PlaybackResult	Play(const FrameSink& sink, bool frames = true);

@@ -255,6 +255,53 @@ TEST_P(WorkerKinds, EveryFailureIsAValueAndTheCallerGoesOn)
 	}
 }
 
+// A sink that puts the pieces together where they say they go.
+class GatheringSink : public StillSink {
+public:
+	virtual void Put(uint64 offset, const uint8* bytes, size_t size)
+	{
+		if (gathered.size() < offset + size)
+			gathered.resize(offset + size);
+		memcpy(gathered.data() + offset, bytes, size);
+		pieces++;
+	}
+
+	virtual void Cleared()
+	{
+		gathered.clear();
+		cleared++;
+	}
+
+	std::vector<uint8> gathered;
+	int pieces = 0;
+	int cleared = 0;
+};
+
+// The still handed to a sink as it comes, in pieces, is the picture
+// byte for byte, and the picture then holds none of it.
+TEST_P(WorkerKinds, AStillGoesToASinkAsItComes)
+{
+	DecodeWorker worker;
+	ASSERT_TRUE(Start(&worker, KavironSetup())) << worker.Failure();
+	InputFile input(AnimatedMNG(256, 256, 2, 50));
+	StillPicture expected;
+	ASSERT_TRUE(worker.Still(input.Descriptor(), &expected))
+		<< worker.Failure();
+
+	GatheringSink sink;
+	StillPicture picture;
+	ASSERT_TRUE(worker.Still(input.Descriptor(), &picture, &sink))
+		<< worker.Failure();
+	EXPECT_TRUE(picture.accepted);
+	EXPECT_EQ(picture.translated, B_OK);
+	EXPECT_EQ(picture.Bytes(), nullptr);
+	EXPECT_GT(sink.pieces, 1);
+	EXPECT_EQ(sink.cleared, 0);
+	ASSERT_EQ(sink.gathered.size(), expected.Size());
+	EXPECT_EQ(memcmp(sink.gathered.data(), expected.Bytes(), expected.Size()),
+		0);
+}
+
 // What a worker can do to the memfd its still comes back in, and what
 // the caller then makes of the answer: nothing it could read as a
 // picture.
