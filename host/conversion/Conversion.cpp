@@ -19,6 +19,8 @@
 
 #include <TranslatorFormats.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -53,6 +55,13 @@ public:
 		translator_info handed = running.calls.info;
 		return running.calls.translate(source, &handed, NULL,
 			B_TRANSLATOR_BITMAP, _Destination());
+	}
+
+	// A piece of what a worker's Translate writes to a bits file, written
+	// on as it arrives.
+	void Put(uint64 offset, const uint8* bytes, size_t size)
+	{
+		fRecording.WriteAt(offset, bytes, size);
 	}
 
 	// What a worker's Translate wrote, written on as the add-on writes
@@ -160,7 +169,7 @@ private:
 
 // One still conversion, stage after stage; each stage returns false with
 // the failure's line kept when the conversion cannot go on.
-class StillConversion {
+class StillConversion : private StillSink {
 public:
 	StillConversion(const RunContext& run, const Translators& translators,
 		const Conversion& conversion)
@@ -203,12 +212,15 @@ private:
 	}
 
 	// Identify and Translate, side by side as here, in the input's worker;
-	// the picture comes back whole, before anything is written.
+	// the picture comes back whole, before anything is written, but for a
+	// bits file, which is written as it arrives, as the add-on writes it
+	// here.
 	bool _DecodeInWorker(const Roster& roster)
 	{
 		InputDecoder decoder(fRun, &fReader);
 		fStill.reset(new StillPicture);
-		if (!decoder.Still(fStill.get()))
+		bool written = _OpenBitsFile();
+		if (!decoder.Still(fStill.get(), written ? this : NULL))
 			return _Fail(ReportLine(fConversion.input, decoder.Failure()));
 		if (!fStill->accepted)
 			return _Refuse();
@@ -219,8 +231,51 @@ private:
 		return true;
 	}
 
+	// A bits file that will be a regular file, opened before the decode
+	// so that the worker's pieces go into it as they come: nothing else
+	// need hold the picture. A device or a FIFO waits for the answer, as
+	// anything whose writes cannot be taken back does.
+	bool _OpenBitsFile()
+	{
+		struct stat info;
+		if (fConversion.format != kFormatBits || fToStandardOutput
+			|| (stat(fConversion.output.c_str(), &info) == 0
+				&& !S_ISREG(info.st_mode))) {
+			return false;
+		}
+		fOpened = true;
+		fOpenStatus = fFile.Open(fConversion.output);
+		if (fOpenStatus != B_OK || fFile.IsDirect())
+			return false;
+		fWritten.reset(_Attempt());
+		return true;
+	}
+
+	// StillSink: the worker's pieces into the bits file.
+	virtual void Put(uint64 offset, const uint8* bytes, size_t size)
+	{
+		fWritten->Put(offset, bytes, size);
+	}
+
+	// Its Translate starts again: the file is emptied, as _StartAgain
+	// empties it here.
+	virtual void Cleared()
+	{
+		fWritten.reset(_Attempt());
+		status_t emptied = fFile.File().SetSize(0);
+		if (fEmptied == B_OK)
+			fEmptied = emptied;
+	}
+
 	bool _Replay()
 	{
+		if (fWritten != NULL) {
+			if (fEmptied != B_OK)
+				return _Fail(WriteFailure(fConversion.output, fEmptied));
+			std::string failure = fWritten->Check(fStill->translated,
+				&fStream);
+			return failure.empty() || _Fail(failure);
+		}
 		Attempt attempt(fConversion, fRun.pictureOutput, &fFile, NULL,
 			&fRunning);
 		attempt.Replay(*fStill);
@@ -256,7 +311,8 @@ private:
 	{
 		if (fToStandardOutput)
 			return true;
-		status_t status = fFile.Open(fConversion.output);
+		status_t status = fOpened ? fOpenStatus
+			: fFile.Open(fConversion.output);
 		if (status == B_OK)
 			return true;
 		if (!_Accepted())
@@ -354,6 +410,11 @@ private:
 	OutputFile fFile;
 	std::unique_ptr<EarlyIdentification> fIdentification;
 	std::unique_ptr<StillPicture> fStill;
+	// The bits file a worker's pieces are written to as they come.
+	bool fOpened = false;
+	status_t fOpenStatus = B_OK;
+	std::unique_ptr<Attempt> fWritten;
+	status_t fEmptied = B_OK;
 	Choice fRunning;
 	BitmapStream fStream = {};
 	std::string fFailure;
