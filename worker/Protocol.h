@@ -120,7 +120,7 @@ struct IdentifyReply {
 static_assert(offsetof(IdentifyReply, info) == 16, "");
 
 // With the input comes a memfd for what Translate writes, or none when
-// the client could not make one.
+// the client could not make one or takes the pieces as they come.
 struct StillRequest {
 	uint32 type;
 	uint32 reserved;
