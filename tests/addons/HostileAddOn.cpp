@@ -10,8 +10,9 @@
 // connects it, "exec" runs a program, "print" prints a line with a
 // terminal's control sequences in it; any other word (and "print") gives
 // a 1 x 1 bitmap of one blue pixel. Identify and Translate both act on the word, so that
-// whichever a decode calls first does. Three words only Translate acts on,
-// on the memfd a still is written into: "hold" keeps it mapped writable,
+// whichever a decode calls first does. Four words only Translate acts on:
+// "half" writes the start of its bitmap and then crashes; and, on the
+// memfd a still is written into, "hold" keeps it mapped writable,
 // "misstate" makes it larger than what was written, "swell" grows it
 // without end.
 
@@ -50,14 +51,19 @@ std::string Trigger(BPositionIO* source)
 	return word.substr(0, word.find_first_of(" \n"));
 }
 
+void Crash()
+{
+	// Written through a volatile pointer, so that the compiler sees no
+	// address to warn of or to drop the write for.
+	volatile int* volatile nowhere = reinterpret_cast<int*>(16);
+	*nowhere = 1;
+}
+
 // What a broken decoder does with the word; returns only for a good one.
 void Misbehave(const std::string& word)
 {
 	if (word == "crash") {
-		// Read through a volatile pointer, so that the compiler sees no
-		// address to warn of or to drop the write for.
-		volatile int* volatile nowhere = reinterpret_cast<int*>(16);
-		*nowhere = 1;
+		Crash();
 	} else if (word == "spin") {
 		for (volatile unsigned long turn = 0;; turn++) {
 		}
@@ -172,6 +178,10 @@ _EXPORT status_t Translate(BPositionIO* inSource, const translator_info*,
 	stream[31] = 4;
 	stream[32] = 0xff;
 	stream[35] = 0xff;
+	if (word == "half") {
+		outDestination->Write(stream, 20);
+		Crash();
+	}
 	if (outDestination->Write(stream, sizeof(stream)) != sizeof(stream))
 		return B_IO_ERROR;
 	MisuseThePicture(word, false);
