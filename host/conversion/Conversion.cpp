@@ -57,11 +57,12 @@ public:
 			B_TRANSLATOR_BITMAP, _Destination());
 	}
 
-	// A piece of what a worker's Translate writes to a bits file, written
-	// on as it arrives.
+	// A piece of what a worker's Translate writes, written on as it
+	// arrives: into the bits file, or towards the encoder, which takes
+	// the pieces in order only, as a translator's writes here.
 	void Put(uint64 offset, const uint8* bytes, size_t size)
 	{
-		fRecording.WriteAt(offset, bytes, size);
+		_Destination()->WriteAt(offset, bytes, size);
 	}
 
 	// What a worker's Translate wrote, written on as the add-on writes
@@ -211,15 +212,15 @@ private:
 		return true;
 	}
 
-	// Identify and Translate, side by side as here, in the input's worker;
-	// the picture comes back whole, before anything is written, but for a
-	// bits file, which is written as it arrives, as the add-on writes it
-	// here.
+	// Identify and Translate, side by side as here, in the input's worker.
+	// Into a file that can be taken back the picture goes as it arrives,
+	// as the add-on writes it here; else it comes back whole, before
+	// anything is written.
 	bool _DecodeInWorker(const Roster& roster)
 	{
 		InputDecoder decoder(fRun, &fReader);
 		fStill.reset(new StillPicture);
-		bool written = _OpenBitsFile();
+		bool written = _OpenFileFirst();
 		if (!decoder.Still(fStill.get(), written ? this : NULL))
 			return _Fail(ReportLine(fConversion.input, decoder.Failure()));
 		if (!fStill->accepted)
@@ -231,15 +232,15 @@ private:
 		return true;
 	}
 
-	// A bits file that will be a regular file, opened before the decode
-	// so that the worker's pieces go into it as they come: nothing else
-	// need hold the picture. A device or a FIFO waits for the answer, as
-	// anything whose writes cannot be taken back does.
-	bool _OpenBitsFile()
+	// An output that will be a regular file, opened before the decode so
+	// that the worker's pieces go into it (or into the encoder) as they
+	// come, as in-process; nothing is committed before the answer. A
+	// device or a FIFO waits for the answer, as anything whose writes
+	// cannot be taken back does.
+	bool _OpenFileFirst()
 	{
 		struct stat info;
-		if (fConversion.format != kFormatBits || fToStandardOutput
-			|| (stat(fConversion.output.c_str(), &info) == 0
+		if (fToStandardOutput || (stat(fConversion.output.c_str(), &info) == 0
 				&& !S_ISREG(info.st_mode))) {
 			return false;
 		}
@@ -251,7 +252,7 @@ private:
 		return true;
 	}
 
-	// StillSink: the worker's pieces into the bits file.
+	// StillSink: the worker's pieces into the output.
 	virtual void Put(uint64 offset, const uint8* bytes, size_t size)
 	{
 		fWritten->Put(offset, bytes, size);
@@ -410,7 +411,7 @@ private:
 	OutputFile fFile;
 	std::unique_ptr<EarlyIdentification> fIdentification;
 	std::unique_ptr<StillPicture> fStill;
-	// The bits file a worker's pieces are written to as they come.
+	// The output a worker's pieces are written to as they come.
 	bool fOpened = false;
 	status_t fOpenStatus = B_OK;
 	std::unique_ptr<Attempt> fWritten;
