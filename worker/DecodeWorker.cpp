@@ -628,11 +628,13 @@ void DecodeWorker::LetGo()
 	if (fEnd != kRunning)
 		return;
 	if (fZygote != NULL) {
-		fZygote->_Kill(fId);
-		fZygote = NULL;
+		// Forked, it is the zygote's to reap: nothing is left to wait for.
+		_RelayNotices();
+		_Stop();
+	} else {
+		close(fChannel);
+		fChannel = -1;
 	}
-	close(fChannel);
-	fChannel = -1;
 	_Fail(kBroken, "the decode worker was let go");
 }
 

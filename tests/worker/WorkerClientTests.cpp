@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <string.h>
 #include <sys/resource.h>
@@ -416,8 +417,8 @@ TEST(Worker, ManyThreadsForkWorkersAtOnce)
 }
 
 // Begun and not waited for, a worker answers the first call all the
-// same; let go, it answers none, and its end is only waited for.
-TEST(Worker, ABegunWorkerAnswersAndALetGoOneNoMore)
+// same.
+TEST(Worker, ABegunWorkerAnswersItsFirstCall)
 {
 	DecodeWorker worker;
 	ASSERT_TRUE(worker.Begin(KavironSetup())) << worker.Failure();
@@ -428,11 +429,39 @@ TEST(Worker, ABegunWorkerAnswersAndALetGoOneNoMore)
 	EXPECT_EQ(picture.Size(), 32u + 5 * 3 * 4);
 	EXPECT_EQ(worker.AddOns(), KavironSetup().addOns);
 	EXPECT_TRUE(worker.Ready());
+}
 
-	worker.LetGo();
+// How many descriptors this process holds.
+size_t OpenDescriptors()
+{
+	size_t count = 0;
+	if (DIR* folder = opendir("/proc/self/fd")) {
+		while (struct dirent* entry = readdir(folder))
+			count += entry->d_name[0] != '.';
+		closedir(folder);
+	}
+	return count;
+}
+
+// Let go, a worker of either kind answers nothing more, and what this
+// process held of it (its channel, its notices' pipe) is closed: at once
+// for one forked, which its zygote reaps, once it is waited for for one
+// started.
+TEST_P(WorkerKinds, ALetGoWorkerAnswersNoMore)
+{
+	InputFile input(AnimatedMNG(5, 3, 2, 100));
+	std::unique_ptr<DecodeWorker> worker(new DecodeWorker);
+	ASSERT_TRUE(Start(worker.get(), KavironSetup())) << worker->Failure();
+	size_t held = OpenDescriptors();
+	worker->LetGo();
 	IdentifyAnswer answer;
-	EXPECT_FALSE(worker.Identify(input.Descriptor(), 0, &answer));
-	EXPECT_EQ(worker.Failure(), "the decode worker was let go");
+	EXPECT_FALSE(worker->Identify(input.Descriptor(), 0, &answer));
+	EXPECT_EQ(worker->Failure(), "the decode worker was let go");
+	if (GetParam() == kForked) {
+		EXPECT_EQ(OpenDescriptors(), held - 2);
+	}
+	worker.reset();
+	EXPECT_EQ(OpenDescriptors(), held - 2);
 }
 
 TEST(Worker, WithoutItsProgramNothingStarts)
