@@ -59,6 +59,7 @@ std::unique_ptr<DecodeWorker> RunWorkers::Start(uint64 inputBytes,
 			return worker;
 		*failure = worker->Ended() == DecodeWorker::kRunning ? kOtherAddOns
 			: worker->Failure();
+		std::lock_guard<std::mutex> hold(fLock);
 		fSoleStarted = NULL;
 		return NULL;
 	}
@@ -76,10 +77,10 @@ std::unique_ptr<DecodeWorker> RunWorkers::Start(uint64 inputBytes,
 
 void RunWorkers::Retire(std::unique_ptr<DecodeWorker> worker)
 {
+	std::lock_guard<std::mutex> hold(fLock);
 	if (worker == NULL || worker.get() != fSoleStarted)
 		return;
 	worker->LetGo();
-	std::lock_guard<std::mutex> hold(fLock);
 	fRetired.push_back(std::move(worker));
 }
 
