@@ -11,12 +11,13 @@
 // privileges, limits on its memory and its processor time, no descriptor
 // but its own. The caller opens the input and hands the descriptor over;
 // the answers come back through the channel, a still through a memfd the
-// caller made and sealed once answered, the frames through a canvas the
-// caller made at its size and sealed there, and the caller does all the
-// rest. A decoder that crashes, loops, allocates without end or
-// breaks out of what it may do ends the worker, never the caller: each
-// call then returns false with Failure() saying why in the words of a
-// report ("the decoder crashed: SIGSEGV").
+// caller made and sealed once answered (or in pieces through the channel,
+// to a caller's StillSink), the frames through a canvas the caller made at
+// its size and sealed there, and the caller does all the rest. A decoder
+// that crashes, loops, allocates without end or breaks out of what it may
+// do ends the worker, never the caller: each call then returns false
+// with Failure() saying why in the words of a report ("the decoder
+// crashed: SIGSEGV").
 //
 // What a caller in any program may rely on, a shared module in a threaded
 // program included: no signal handler is installed and SIGCHLD is not
