@@ -178,6 +178,67 @@ bool StillPicture::_Reach(size_t end)
 }
 
 
+// The memfd a worker writes a still into: once it has answered, sealed,
+// so that the worker can neither write to it nor change its size under
+// this process's mapping, and mapped as the picture, which then takes no
+// copy through the channel.
+class DecodeWorker::PictureMemory {
+public:
+	explicit PictureMemory(bool wanted)
+		:
+		fDescriptor(wanted ? memfd_create("kaviron-picture",
+			MFD_CLOEXEC | MFD_ALLOW_SEALING) : -1)
+	{
+	}
+
+	~PictureMemory()
+	{
+		if (fDescriptor >= 0)
+			close(fDescriptor);
+	}
+
+	int Descriptor() const { return fDescriptor; }
+
+	// Holds the worker to the size bytes it says it wrote; false, with what
+	// it did wrong, when the memfd is not so or the worker keeps a hold on
+	// it (F_SEAL_WRITE is refused while it maps it writable).
+	bool Seal(uint64 size, std::string* failure)
+	{
+		if (fcntl(fDescriptor, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW
+				| F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+			*failure = "a picture it would not let go";
+			return false;
+		}
+		struct stat info;
+		if (fstat(fDescriptor, &info) != 0 || (uint64)info.st_size != size) {
+			*failure = "a picture of another size than it said";
+			return false;
+		}
+		return true;
+	}
+
+	// The sealed memfd as the picture; false when it cannot be mapped.
+	bool Map(uint64 size, StillPicture* picture)
+	{
+		if (size == 0)
+			return true;
+		void* bytes = mmap(NULL, size, PROT_READ, MAP_SHARED | MAP_POPULATE,
+			fDescriptor, 0);
+		if (bytes == MAP_FAILED)
+			return false;
+		picture->fBytes = static_cast<uint8*>(bytes);
+		picture->fSize = picture->fCapacity = size;
+		return true;
+	}
+
+private:
+	PictureMemory(const PictureMemory&) = delete;
+	PictureMemory& operator=(const PictureMemory&) = delete;
+
+	int fDescriptor;
+};
+
+
 // One playback's memory on this side: the canvas the worker paints into,
 // mapped read-only, and the copy the sink is handed, which only this
 // process writes.
@@ -562,6 +623,21 @@ DecodeWorker::~DecodeWorker()
 		close(fNotices);
 }
 
+void DecodeWorker::LetGo()
+{
+	if (fEnd != kRunning)
+		return;
+	if (fZygote != NULL) {
+		// Forked, it is the zygote's to reap: nothing is left to wait for.
+		_RelayNotices();
+		_Stop();
+	} else {
+		close(fChannel);
+		fChannel = -1;
+	}
+	_Fail(kBroken, "the decode worker was let go");
+}
+
 namespace {
 
 // The limits as the worker will have them: it inherits this process's
@@ -589,12 +665,27 @@ void DecodeWorker::_Take(const WorkerSetup& setup)
 
 bool DecodeWorker::Start(const WorkerSetup& setup)
 {
+	return Begin(setup) && Ready();
+}
+
+bool DecodeWorker::Begin(const WorkerSetup& setup)
+{
 	try {
-		return _Start(setup);
+		return _Begin(setup);
 	} catch (...) {
 		_Stop();
 		return _Fail(kNotStarted, "cannot start the decode worker: out of"
 			" memory");
+	}
+}
+
+bool DecodeWorker::Ready()
+{
+	try {
+		return _Readied();
+	} catch (...) {
+		_Stop();
+		return _Fail(kBroken, "out of memory");
 	}
 }
 
@@ -609,7 +700,7 @@ bool DecodeWorker::Start(WorkerZygote* zygote, uint32 cpuSeconds)
 	}
 }
 
-bool DecodeWorker::_Start(const WorkerSetup& setup)
+bool DecodeWorker::_Begin(const WorkerSetup& setup)
 {
 	if (fEnd != kNotStarted)
 		return _Broken("a start twice over");
@@ -637,7 +728,18 @@ bool DecodeWorker::_Start(const WorkerSetup& setup)
 	std::string packet = SetupPacket(setup, fCpuSeconds, false);
 	if (!_Send(packet.data(), packet.size()))
 		return false;
-	return _Ready(setup.searchPath ? NULL : &setup.addOns);
+	fAwaitingReady = true;
+	fSearchPath = setup.searchPath;
+	fGiven = setup.addOns;
+	return true;
+}
+
+bool DecodeWorker::_Readied()
+{
+	if (!fAwaitingReady)
+		return fEnd == kRunning;
+	fAwaitingReady = false;
+	return _Ready(fSearchPath ? NULL : &fGiven);
 }
 
 bool DecodeWorker::_Fork(WorkerZygote* zygote, uint32 cpuSeconds)
@@ -694,7 +796,7 @@ bool DecodeWorker::_Identify(int input, uint32 outType,
 	IdentifyAnswer* answer)
 {
 	IdentifyRequest request = { kIdentifyRequest, outType };
-	if (!_Send(&request, sizeof(request), &input, 1))
+	if (!_Readied() || !_Send(&request, sizeof(request), &input, 1))
 		return false;
 	IdentifyReply reply;
 	ssize_t size = _Receive(&reply, sizeof(reply), kIdentifyReply);
@@ -711,24 +813,34 @@ bool DecodeWorker::_Identify(int input, uint32 outType,
 	return true;
 }
 
-bool DecodeWorker::Still(int input, StillPicture* picture)
+bool DecodeWorker::Still(int input, StillPicture* picture, StillSink* sink)
 {
 	try {
-		return _Still(input, picture);
+		return _Still(input, picture, sink);
 	} catch (...) {
 		_Stop();
 		return _Fail(kBroken, "out of memory");
 	}
 }
 
-bool DecodeWorker::_Still(int input, StillPicture* picture)
+bool DecodeWorker::_Still(int input, StillPicture* picture,
+	StillSink* sink)
 {
+	// Without a memfd the picture comes through the channel: to a sink,
+	// whose bytes are better written on as they come than mapped.
+	PictureMemory memory(sink == NULL);
+	int descriptors[2] = { input, memory.Descriptor() };
 	StillRequest request = { kStillRequest, 0 };
-	if (!_Send(&request, sizeof(request), &input, 1))
+	if (!_Readied() || !_Send(&request, sizeof(request), descriptors,
+			memory.Descriptor() >= 0 ? 2 : 1)) {
 		return false;
+	}
 	Unmap(picture->fBytes, picture->fCapacity);
 	picture->fBytes = NULL;
 	picture->fSize = picture->fCapacity = 0;
+	bool pieces = false;
+	// How far the pieces reached, since they were last cleared.
+	uint64 reached = 0;
 	for (;;) {
 		ssize_t size = _Receive(fBuffer.get(), kMaxWorkerMessage, 0);
 		if (size < 0)
@@ -743,6 +855,12 @@ bool DecodeWorker::_Still(int input, StillPicture* picture)
 				|| length > fMemoryLimit - piece.offset) {
 				return _Broken("a picture larger than its memory limit");
 			}
+			pieces = true;
+			reached = std::max(reached, piece.offset + length);
+			if (sink != NULL) {
+				sink->Put(piece.offset, fBuffer.get() + sizeof(piece), length);
+				continue;
+			}
 			if (!picture->_Reach(piece.offset + length)) {
 				_Stop();
 				return _Fail(kBroken, "no memory for the picture");
@@ -752,6 +870,11 @@ bool DecodeWorker::_Still(int input, StillPicture* picture)
 			continue;
 		}
 		if (type == kPictureCleared && size == sizeof(PictureCleared)) {
+			reached = 0;
+			if (sink != NULL) {
+				sink->Cleared();
+				continue;
+			}
 			// What was there is gone: as a file emptied, it reads as zeros
 			// where it is written again only in part.
 			if (picture->fBytes != NULL)
@@ -763,11 +886,24 @@ bool DecodeWorker::_Still(int input, StillPicture* picture)
 		if (type != kStillReply || size != sizeof(reply))
 			return _Broken("an unreadable answer");
 		memcpy(&reply, fBuffer.get(), sizeof(reply));
-		if (reply.accepted > 1
+		bool inMemory = reply.inMemory == 1;
+		if (reply.accepted > 1 || reply.inMemory > 1
 			|| (reply.accepted && reply.member >= fAddOns.size())
 			|| !SoundInfo(reply.info)
-			|| (reply.accepted && reply.outputSize != picture->fSize)) {
+			|| (inMemory && (memory.Descriptor() < 0 || pieces))
+			|| (reply.accepted && !inMemory && reply.outputSize != reached)) {
 			return _Broken("an unreadable answer");
+		}
+		if (reply.accepted && inMemory) {
+			if (reply.outputSize > fMemoryLimit)
+				return _Broken("a picture larger than its memory limit");
+			std::string failure;
+			if (!memory.Seal(reply.outputSize, &failure))
+				return _Broken(failure);
+			if (!memory.Map(reply.outputSize, picture)) {
+				_Stop();
+				return _Fail(kBroken, "no memory for the picture");
+			}
 		}
 		picture->accepted = reply.accepted;
 		picture->member = reply.member;
@@ -788,7 +924,7 @@ bool DecodeWorker::Play(int input, const FrameSink& sink,
 		request.wantsFrames = frames;
 		request.maxFrames = options.maxFrames;
 		request.maxPlayTime = options.maxPlayTime;
-		if (!_Send(&request, sizeof(request), &input, 1))
+		if (!_Readied() || !_Send(&request, sizeof(request), &input, 1))
 			return false;
 		for (;;) {
 			ssize_t size = _Receive(fBuffer.get(), kMaxWorkerMessage, 0);

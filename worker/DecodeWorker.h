@@ -10,12 +10,14 @@
 // memory, threads, exit; no new file, no socket, no program), no new
 // privileges, limits on its memory and its processor time, no descriptor
 // but its own. The caller opens the input and hands the descriptor over;
-// the answers and the pictures come back through the channel, the frames
-// through a canvas the caller made at its size and sealed there, and the
-// caller does all the rest. A decoder that crashes, loops, allocates without end or
-// breaks out of what it may do ends the worker, never the caller: each
-// call then returns false with Failure() saying why in the words of a
-// report ("the decoder crashed: SIGSEGV").
+// the answers come back through the channel, a still through a memfd the
+// caller made and sealed once answered (or in pieces through the channel,
+// to a caller's StillSink), the frames through a canvas the caller made at
+// its size and sealed there, and the caller does all the rest. A decoder
+// that crashes, loops, allocates without end or breaks out of what it may
+// do ends the worker, never the caller: each call then returns false
+// with Failure() saying why in the words of a report ("the decoder
+// crashed: SIGSEGV").
 //
 // What a caller in any program may rely on, a shared module in a threaded
 // program included: no signal handler is installed and SIGCHLD is not
@@ -94,7 +96,8 @@ struct IdentifyAnswer {
 	translator_info info = {};
 };
 
-// What Translate wrote, in memory of this process that only it writes.
+// What Translate wrote, in memory of this process that no other process
+// can change.
 class StillPicture {
 public:
 							StillPicture() {}
@@ -121,6 +124,19 @@ private:
 			uint8*			fBytes = NULL;
 			size_t			fSize = 0;
 			size_t			fCapacity = 0;
+};
+
+// Where a still's bytes go as they arrive, rather than into a picture: a
+// caller that writes them to a file as they come needs no picture's
+// worth of memory for them. Called on the caller's thread, during Still.
+class StillSink {
+public:
+	virtual					~StillSink() {}
+	// size bytes at offset; those not taken are lost, as a full disk's.
+	virtual	void			Put(uint64 offset, const uint8* bytes,
+								size_t size) = 0;
+	// Translate starts again: what was put is gone.
+	virtual	void			Cleared() = 0;
 };
 
 // A worker that loads the add-ons once and forks a worker for each
@@ -189,8 +205,12 @@ public:
 							~DecodeWorker();
 
 	// Starts the worker and waits until it has loaded the add-ons and
-	// confined itself. False, with Failure(), when it could not.
+	// confined itself. False, with Failure(), when it could not. Begin and
+	// Ready are Start in two, for a caller with its own work to do
+	// meanwhile; a call made before Ready waits for it first.
 			bool			Start(const WorkerSetup& setup);
+			bool			Begin(const WorkerSetup& setup);
+			bool			Ready();
 	// The same, forked by a zygote that has loaded them (cpuSeconds 0:
 	// the zygote's setup's). The zygote must outlive the worker.
 			bool			Start(WorkerZygote* zygote,
@@ -198,6 +218,10 @@ public:
 	// The paths of the add-ons it loaded, in order.
 			const std::vector<std::string>& AddOns() const
 								{ return fAddOns; }
+	// Lets a worker between calls go: its channel closed, it ends by
+	// itself meanwhile, and the destructor only waits for what is left of
+	// it. Every later call returns false.
+			void			LetGo();
 
 	// Asks every add-on to identify the input, as Roster::Identify does.
 			bool			Identify(int input, uint32 outType,
@@ -205,8 +229,10 @@ public:
 	// Translates the input into a bitmap stream with the add-on Identify
 	// picks, Identify beside Translate as a conversion runs them
 	// (host/conversion/EarlyTranslate.h): accepted false when none
-	// accepts it.
-			bool			Still(int input, StillPicture* picture);
+	// accepts it. With a sink, the stream goes there as it comes, before
+	// the answer, and the picture holds none of it.
+			bool			Still(int input, StillPicture* picture,
+								StillSink* sink = NULL);
 	// Plays the input from its start (player/Playback.h), each frame
 	// handed to sink in turn, in memory of this process; without
 	// frames only the result comes back. The worker holds one canvas and
@@ -226,14 +252,17 @@ private:
 			DecodeWorker&	operator=(const DecodeWorker&) = delete;
 
 	class Playing;
+	class PictureMemory;
 
 			void			_Take(const WorkerSetup& setup);
-			bool			_Start(const WorkerSetup& setup);
+			bool			_Begin(const WorkerSetup& setup);
+			bool			_Readied();
 			bool			_Fork(WorkerZygote* zygote, uint32 cpuSeconds);
 			bool			_Ready(const std::vector<std::string>* expected);
 			bool			_Identify(int input, uint32 outType,
 								IdentifyAnswer* answer);
-			bool			_Still(int input, StillPicture* picture);
+			bool			_Still(int input, StillPicture* picture,
+								StillSink* sink);
 			bool			_Send(const void* data, size_t size,
 								const int* descriptors = NULL,
 								int count = 0);
@@ -257,6 +286,11 @@ private:
 			uint64			fMemoryLimit = 0;
 			uint32			fSilenceSeconds = kWorkerSilenceSeconds;
 			std::vector<std::string> fAddOns;
+			// Begun, its ready message not yet read: the add-ons it was
+			// given, which it must have loaded, unless it searched for them.
+			bool			fAwaitingReady = false;
+			bool			fSearchPath = false;
+			std::vector<std::string> fGiven;
 			End				fEnd = kNotStarted;
 			std::string		fFailure = "the decode worker was not started";
 			std::unique_ptr<uint8[]> fBuffer;

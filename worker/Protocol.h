@@ -38,7 +38,7 @@ enum WorkerMessageType : uint32 {
 	kEndedMessage,			// zygote, on a worker's channel: how it ended
 	kIdentifyRequest,		// client, with the input
 	kIdentifyReply,
-	kStillRequest,			// client, with the input
+	kStillRequest,			// client, with the input and the picture's memfd
 	kPictureBytes,			// worker: what Translate wrote, a piece
 	kPictureCleared,		// worker: Translate starts again
 	kStillReply,
@@ -119,6 +119,8 @@ struct IdentifyReply {
 };
 static_assert(offsetof(IdentifyReply, info) == 16, "");
 
+// With the input comes a memfd for what Translate writes, or none when
+// the client could not make one or takes the pieces as they come.
 struct StillRequest {
 	uint32 type;
 	uint32 reserved;
@@ -126,9 +128,10 @@ struct StillRequest {
 static_assert(sizeof(StillRequest) == 8, "");
 
 // A piece of what Translate wrote, at offset, its bytes after this
-// record: at most kPictureChunk of them. Through the channel rather than
-// a file in memory: a memfd is a file, held to the caller's limit on the
-// size of the files it writes, which the picture must not be.
+// record: at most kPictureChunk of them. The way back of a worker that
+// has no memfd, or whose limit on the size of the files it writes (the
+// caller's, which it inherits and never raises) is below its memory
+// limit: the picture must not be held to that.
 const size_t kPictureChunk = 128 << 10;
 struct PictureBytes {
 	uint32 type;
@@ -144,7 +147,8 @@ struct PictureCleared {
 static_assert(sizeof(PictureCleared) == 8, "");
 
 // Translate's status, and how far its writes reached: outputSize bytes,
-// all sent before this reply.
+// in the memfd or all sent before this reply. The worker writes no more
+// to the memfd once it has replied; the client seals it before it reads.
 struct StillReply {
 	uint32 type;
 	uint32 accepted;
@@ -152,8 +156,12 @@ struct StillReply {
 	int32 translated;			// Translate's status
 	uint64 outputSize;
 	translator_info info;
+	uint32 inMemory;			// 0: sent through the channel
+	uint32 reserved;
 };
 static_assert(offsetof(StillReply, info) == 24, "");
+static_assert(offsetof(StillReply, inMemory) == 24 + sizeof(translator_info),
+	"");
 
 struct PlayRequest {
 	uint32 type;

@@ -263,6 +263,15 @@ WorkerSetup WorkerFor(const Options& options, bool addOns)
 	return setup;
 }
 
+// The one file a run decodes, which then gets a worker of its own; empty
+// when it decodes several.
+std::string SoleInput(const Options& options)
+{
+	if (options.command == kCommandConvert)
+		return options.files[0];
+	return options.files.size() == 1 ? options.files[0] : std::string();
+}
+
 // Whether a command decodes inputs, and so needs workers.
 bool Decodes(Command command)
 {
@@ -282,7 +291,8 @@ int RunWithRoster(RunContext* run, const RosterCommand& command,
 	// meanwhile.
 	std::unique_ptr<RunWorkers> workers;
 	if (options.confine && Decodes(options.command))
-		workers.reset(new RunWorkers(WorkerFor(options, true)));
+		workers.reset(new RunWorkers(WorkerFor(options, true),
+			SoleInput(options)));
 
 	Roster roster;
 	if (!LoadRoster(options, command.needs, &roster)) {
@@ -328,7 +338,8 @@ int RunCommand(const Options& options)
 			RemovePartialFilesOnInterruption();
 			std::unique_ptr<RunWorkers> workers;
 			if (options.confine) {
-				workers.reset(new RunWorkers(WorkerFor(options, false)));
+				workers.reset(new RunWorkers(WorkerFor(options, false),
+					SoleInput(options)));
 				run.workers = workers.get();
 			}
 			return RunFrames(run, options);

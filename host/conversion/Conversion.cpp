@@ -19,6 +19,8 @@
 
 #include <TranslatorFormats.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -53,6 +55,14 @@ public:
 		translator_info handed = running.calls.info;
 		return running.calls.translate(source, &handed, NULL,
 			B_TRANSLATOR_BITMAP, _Destination());
+	}
+
+	// A piece of what a worker's Translate writes, written on as it
+	// arrives: into the bits file, or towards the encoder, which takes
+	// the pieces in order only, as a translator's writes here.
+	void Put(uint64 offset, const uint8* bytes, size_t size)
+	{
+		_Destination()->WriteAt(offset, bytes, size);
 	}
 
 	// What a worker's Translate wrote, written on as the add-on writes
@@ -160,7 +170,7 @@ private:
 
 // One still conversion, stage after stage; each stage returns false with
 // the failure's line kept when the conversion cannot go on.
-class StillConversion {
+class StillConversion : private StillSink {
 public:
 	StillConversion(const RunContext& run, const Translators& translators,
 		const Conversion& conversion)
@@ -202,13 +212,16 @@ private:
 		return true;
 	}
 
-	// Identify and Translate, side by side as here, in the input's worker;
-	// the picture comes back whole, before anything is written.
+	// Identify and Translate, side by side as here, in the input's worker.
+	// Into a file that can be taken back the picture goes as it arrives,
+	// as the add-on writes it here; else it comes back whole, before
+	// anything is written.
 	bool _DecodeInWorker(const Roster& roster)
 	{
 		InputDecoder decoder(fRun, &fReader);
 		fStill.reset(new StillPicture);
-		if (!decoder.Still(fStill.get()))
+		bool written = _OpenFileFirst();
+		if (!decoder.Still(fStill.get(), written ? this : NULL))
 			return _Fail(ReportLine(fConversion.input, decoder.Failure()));
 		if (!fStill->accepted)
 			return _Refuse();
@@ -219,8 +232,51 @@ private:
 		return true;
 	}
 
+	// An output that will be a regular file, opened before the decode so
+	// that the worker's pieces go into it (or into the encoder) as they
+	// come, as in-process; nothing is committed before the answer. A
+	// device or a FIFO waits for the answer, as anything whose writes
+	// cannot be taken back does.
+	bool _OpenFileFirst()
+	{
+		struct stat info;
+		if (fToStandardOutput || (stat(fConversion.output.c_str(), &info) == 0
+				&& !S_ISREG(info.st_mode))) {
+			return false;
+		}
+		fOpened = true;
+		fOpenStatus = fFile.Open(fConversion.output);
+		if (fOpenStatus != B_OK || fFile.IsDirect())
+			return false;
+		fWritten.reset(_Attempt());
+		return true;
+	}
+
+	// StillSink: the worker's pieces into the output.
+	virtual void Put(uint64 offset, const uint8* bytes, size_t size)
+	{
+		fWritten->Put(offset, bytes, size);
+	}
+
+	// Its Translate starts again: the file is emptied, as _StartAgain
+	// empties it here.
+	virtual void Cleared()
+	{
+		fWritten.reset(_Attempt());
+		status_t emptied = fFile.File().SetSize(0);
+		if (fEmptied == B_OK)
+			fEmptied = emptied;
+	}
+
 	bool _Replay()
 	{
+		if (fWritten != NULL) {
+			if (fEmptied != B_OK)
+				return _Fail(WriteFailure(fConversion.output, fEmptied));
+			std::string failure = fWritten->Check(fStill->translated,
+				&fStream);
+			return failure.empty() || _Fail(failure);
+		}
 		Attempt attempt(fConversion, fRun.pictureOutput, &fFile, NULL,
 			&fRunning);
 		attempt.Replay(*fStill);
@@ -256,7 +312,8 @@ private:
 	{
 		if (fToStandardOutput)
 			return true;
-		status_t status = fFile.Open(fConversion.output);
+		status_t status = fOpened ? fOpenStatus
+			: fFile.Open(fConversion.output);
 		if (status == B_OK)
 			return true;
 		if (!_Accepted())
@@ -354,6 +411,11 @@ private:
 	OutputFile fFile;
 	std::unique_ptr<EarlyIdentification> fIdentification;
 	std::unique_ptr<StillPicture> fStill;
+	// The output a worker's pieces are written to as they come.
+	bool fOpened = false;
+	status_t fOpenStatus = B_OK;
+	std::unique_ptr<Attempt> fWritten;
+	status_t fEmptied = B_OK;
 	Choice fRunning;
 	BitmapStream fStream = {};
 	std::string fFailure;

@@ -6,10 +6,30 @@
 #include <string.h>
 #include <sys/stat.h>
 
-RunWorkers::RunWorkers(const WorkerSetup& setup)
+namespace {
+
+const char kOtherAddOns[] = "the decode workers found other add-ons than"
+	" kaviron";
+
+}	// namespace
+
+
+RunWorkers::RunWorkers(const WorkerSetup& setup, const std::string& soleInput)
 	:
 	fSetup(setup)
 {
+	struct stat info;
+	if (!soleInput.empty() && soleInput != "-"
+		&& stat(soleInput.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+		WorkerSetup own = fSetup;
+		if (own.cpuSeconds == 0)
+			own.cpuSeconds = WorkerCpuSecondsFor(info.st_size);
+		fSole.reset(new DecodeWorker);
+		fSoleStarted = fSole.get();
+		fSole->Begin(own);
+		return;
+	}
+	fZygoteBegun = true;
 	fZygote.Begin(fSetup);
 }
 
@@ -22,8 +42,49 @@ void RunWorkers::Expect(const Roster* roster)
 		fExpected.push_back(member.path);
 }
 
-bool RunWorkers::Start(DecodeWorker* worker, uint64 inputBytes,
+std::unique_ptr<DecodeWorker> RunWorkers::Start(uint64 inputBytes,
 	std::string* failure)
+{
+	std::unique_ptr<DecodeWorker> worker;
+	{
+		std::lock_guard<std::mutex> hold(fLock);
+		worker = std::move(fSole);
+		if (worker == NULL && !fZygoteBegun) {
+			fZygoteBegun = true;
+			fZygote.Begin(fSetup);
+		}
+	}
+	if (worker != NULL) {
+		if (worker->Ready() && worker->AddOns() == fExpected)
+			return worker;
+		*failure = worker->Ended() == DecodeWorker::kRunning ? kOtherAddOns
+			: worker->Failure();
+		std::lock_guard<std::mutex> hold(fLock);
+		fSoleStarted = NULL;
+		return NULL;
+	}
+	if (!_ZygoteReady(failure))
+		return NULL;
+	uint32 cpuSeconds = fSetup.cpuSeconds != 0 ? fSetup.cpuSeconds
+		: WorkerCpuSecondsFor(inputBytes);
+	worker.reset(new DecodeWorker);
+	if (!worker->Start(&fZygote, cpuSeconds)) {
+		*failure = worker->Failure();
+		return NULL;
+	}
+	return worker;
+}
+
+void RunWorkers::Retire(std::unique_ptr<DecodeWorker> worker)
+{
+	std::lock_guard<std::mutex> hold(fLock);
+	if (worker == NULL || worker.get() != fSoleStarted)
+		return;
+	worker->LetGo();
+	fRetired.push_back(std::move(worker));
+}
+
+bool RunWorkers::_ZygoteReady(std::string* failure)
 {
 	std::call_once(fReadied, [this] {
 		fReady = fZygote.Ready();
@@ -31,21 +92,12 @@ bool RunWorkers::Start(DecodeWorker* worker, uint64 inputBytes,
 			fFailure = fZygote.Failure();
 		else if (fZygote.AddOns() != fExpected) {
 			fReady = false;
-			fFailure = "the decode workers found other add-ons than"
-				" kaviron";
+			fFailure = kOtherAddOns;
 		}
 	});
-	if (!fReady) {
+	if (!fReady)
 		*failure = fFailure;
-		return false;
-	}
-	uint32 cpuSeconds = fSetup.cpuSeconds != 0 ? fSetup.cpuSeconds
-		: WorkerCpuSecondsFor(inputBytes);
-	if (!worker->Start(&fZygote, cpuSeconds)) {
-		*failure = worker->Failure();
-		return false;
-	}
-	return true;
+	return fReady;
 }
 
 
@@ -54,6 +106,12 @@ InputDecoder::InputDecoder(const RunContext& run, Input* input)
 	fRun(run),
 	fInput(input)
 {
+}
+
+InputDecoder::~InputDecoder()
+{
+	if (fRun.workers != NULL)
+		fRun.workers->Retire(std::move(fWorker));
 }
 
 bool InputDecoder::Identify(const Roster& roster, uint32 outType,
@@ -77,9 +135,9 @@ bool InputDecoder::Identify(const Roster& roster, uint32 outType,
 	return true;
 }
 
-bool InputDecoder::Still(StillPicture* picture)
+bool InputDecoder::Still(StillPicture* picture, StillSink* sink)
 {
-	if (!_Worker() || !fWorker->Still(fInput->Descriptor(), picture)) {
+	if (!_Worker() || !fWorker->Still(fInput->Descriptor(), picture, sink)) {
 		fFailure = fWorker != NULL ? fWorker->Failure() : fFailure;
 		return false;
 	}
@@ -115,8 +173,9 @@ PlaybackResult InputDecoder::Play(const FrameSink& sink,
 // The input's worker, started at the first decode.
 bool InputDecoder::_Worker()
 {
-	if (fWorker != NULL)
-		return fWorker->Ended() == DecodeWorker::kRunning;
+	if (fAsked)
+		return fWorker != NULL && fWorker->Ended() == DecodeWorker::kRunning;
+	fAsked = true;
 	int input = fInput->Descriptor();
 	struct stat info;
 	if (input < 0 || fstat(input, &info) != 0) {
@@ -124,6 +183,6 @@ bool InputDecoder::_Worker()
 			+ strerror(errno);
 		return false;
 	}
-	fWorker.reset(new DecodeWorker);
-	return fRun.workers->Start(fWorker.get(), info.st_size, &fFailure);
+	fWorker = fRun.workers->Start(info.st_size, &fFailure);
+	return fWorker != NULL;
 }

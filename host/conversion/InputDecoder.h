@@ -21,24 +21,38 @@
 #include <string>
 #include <vector>
 
-// The workers of a run: a zygote (worker/DecodeWorker.h) started as the
-// run begins, so that its start overlaps kaviron's own, and a worker
-// forked from it for each input. Any thread may ask for workers.
+// The workers of a run, started as the run begins so that their start
+// overlaps kaviron's own: for a run of one input file, a worker of its
+// own, which spares the fork of a zygote and the zygote's end; else a
+// zygote (worker/DecodeWorker.h) that forks a worker for each input. Any
+// thread may ask for workers.
 class RunWorkers {
 public:
-	// Starts the zygote; it loads setup's add-ons, which must come to
-	// those of expected (the run's roster's paths) once it is ready.
-							RunWorkers(const WorkerSetup& setup);
+	// Starts the worker of soleInput when that is a file, else the
+	// zygote; either loads setup's add-ons, which must come to those of
+	// expected (the run's roster's paths) once it is ready.
+							RunWorkers(const WorkerSetup& setup,
+								const std::string& soleInput = "");
 
-	// What the run loaded, for the zygote to be held to.
+	// What the run loaded, for the workers to be held to.
 			void			Expect(const Roster* roster);
-	// A worker for an input of inputBytes, started; false, with failure,
-	// when there is none.
-			bool			Start(DecodeWorker* worker, uint64 inputBytes,
+	// A worker for an input of inputBytes, started: the sole input's the
+	// first time, else one forked; NULL, with failure, when there is none.
+			std::unique_ptr<DecodeWorker> Start(uint64 inputBytes,
 								std::string* failure);
+	// A worker done with: the sole input's is let go and waited for only
+	// as the run ends, so that its end overlaps what follows.
+			void			Retire(std::unique_ptr<DecodeWorker> worker);
 
 private:
+			bool			_ZygoteReady(std::string* failure);
+
 			WorkerSetup		fSetup;
+			std::mutex		fLock;
+			std::unique_ptr<DecodeWorker> fSole;
+			const DecodeWorker* fSoleStarted = NULL;
+			std::vector<std::unique_ptr<DecodeWorker>> fRetired;
+			bool			fZygoteBegun = false;
 			WorkerZygote	fZygote;
 			std::vector<std::string> fExpected;
 			std::once_flag	fReadied;
@@ -49,6 +63,7 @@ private:
 class InputDecoder {
 public:
 							InputDecoder(const RunContext& run, Input* input);
+							~InputDecoder();
 
 	// Whether the decodes go to a worker.
 			bool			Confined() const { return fRun.workers != NULL; }
@@ -59,8 +74,10 @@ public:
 								const Roster::Member** member,
 								translator_info* info);
 	// The still a conversion makes of the input in the worker
-	// (DecodeWorker::Still); only for a confined decoder.
-			bool			Still(StillPicture* picture);
+	// (DecodeWorker::Still), its bytes to sink when one is given; only for
+	// a confined decoder.
+			bool			Still(StillPicture* picture,
+								StillSink* sink = NULL);
 	// Plays the input from its start with the run's bounds or those
 	// given; a worker that fails gives kPlaybackRefused and Failure().
 			PlaybackResult	Play(const FrameSink& sink, bool frames = true);
@@ -76,6 +93,7 @@ private:
 
 			const RunContext& fRun;
 			Input*			fInput;
+			bool			fAsked = false;
 			std::unique_ptr<DecodeWorker> fWorker;
 			std::string		fFailure;
 };

@@ -22,16 +22,25 @@ ssize_t RecordingOutput::Write(const void* buffer, size_t size)
 	return _Record(status, done);
 }
 
-// The file's own WriteAt goes on until all is written or it fails.
+// Again after a short write: a file leaves the error that cut it short
+// (a file-size limit, a full disk) for the next call to tell.
 ssize_t RecordingOutput::WriteAt(off_t position, const void* buffer,
 	size_t size)
 {
-	ssize_t put = fTarget->WriteAt(position, buffer, size);
-	if (put < 0)
-		return _Record((status_t)put, 0);
-	_Keep(position, buffer, put);
-	status_t status = (size_t)put == size ? (status_t)B_OK : B_DEVICE_FULL;
-	return _Record(status, put);
+	const uint8* bytes = static_cast<const uint8*>(buffer);
+	size_t done = 0;
+	status_t status = B_OK;
+	while (done < size) {
+		ssize_t put = fTarget->WriteAt(position + done, bytes + done,
+			size - done);
+		if (put <= 0) {
+			status = put < 0 ? (status_t)put : B_DEVICE_FULL;
+			break;
+		}
+		done += put;
+	}
+	_Keep(position, buffer, done);
+	return _Record(status, done);
 }
 
 off_t RecordingOutput::Seek(off_t position, uint32 seekMode)

@@ -10,7 +10,11 @@
 // connects it, "exec" runs a program, "print" prints a line with a
 // terminal's control sequences in it; any other word (and "print") gives
 // a 1 x 1 bitmap of one blue pixel. Identify and Translate both act on the word, so that
-// whichever a decode calls first does.
+// whichever a decode calls first does. Four words only Translate acts on:
+// "half" writes the start of its bitmap and then crashes; and, on the
+// memfd a still is written into, "hold" keeps it mapped writable,
+// "misstate" makes it larger than what was written, "swell" grows it
+// without end.
 
 #include <DataIO.h>
 #include <TranslationDefs.h>
@@ -18,6 +22,7 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/mman.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -46,14 +51,19 @@ std::string Trigger(BPositionIO* source)
 	return word.substr(0, word.find_first_of(" \n"));
 }
 
+void Crash()
+{
+	// Written through a volatile pointer, so that the compiler sees no
+	// address to warn of or to drop the write for.
+	volatile int* volatile nowhere = reinterpret_cast<int*>(16);
+	*nowhere = 1;
+}
+
 // What a broken decoder does with the word; returns only for a good one.
 void Misbehave(const std::string& word)
 {
 	if (word == "crash") {
-		// Read through a volatile pointer, so that the compiler sees no
-		// address to warn of or to drop the write for.
-		volatile int* volatile nowhere = reinterpret_cast<int*>(16);
-		*nowhere = 1;
+		Crash();
 	} else if (word == "spin") {
 		for (volatile unsigned long turn = 0;; turn++) {
 		}
@@ -86,6 +96,33 @@ void Misbehave(const std::string& word)
 		char* const argv[] = { (char*)"true", NULL };
 		execv("/bin/true", argv);
 		printf("executed\n");
+	}
+}
+
+// The memfd of the picture among the worker's descriptors: the one file
+// that can be sealed and is not (an input held in memory is sealed).
+int PictureMemory()
+{
+	for (int descriptor = 0; descriptor < 16; descriptor++) {
+		if (fcntl(descriptor, F_GET_SEALS) == 0)
+			return descriptor;
+	}
+	return -1;
+}
+
+// What a broken decoder does to the picture's memfd, before (true) or
+// after the picture is written.
+void MisuseThePicture(const std::string& word, bool before)
+{
+	int memory = PictureMemory();
+	if (memory < 0)
+		return;
+	if (before && word == "hold") {
+		mmap(NULL, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
+	} else if (before && word == "swell") {
+		ftruncate(memory, (off_t)1 << 40);
+	} else if (!before && word == "misstate") {
+		ftruncate(memory, 4096);
 	}
 }
 
@@ -132,6 +169,7 @@ _EXPORT status_t Translate(BPositionIO* inSource, const translator_info*,
 	if (word.empty())
 		return B_NO_TRANSLATOR;
 	Misbehave(word);
+	MisuseThePicture(word, true);
 	// 'bits', bounds 0,0,0,0, 4 bytes a row, B_RGB32, 4 bytes of data,
 	// big-endian; then one pixel, blue, green, red, alpha.
 	uint8 stream[36] = { 'b', 'i', 't', 's' };
@@ -140,8 +178,14 @@ _EXPORT status_t Translate(BPositionIO* inSource, const translator_info*,
 	stream[31] = 4;
 	stream[32] = 0xff;
 	stream[35] = 0xff;
-	return outDestination->Write(stream, sizeof(stream)) == sizeof(stream)
-		? B_OK : B_IO_ERROR;
+	if (word == "half") {
+		outDestination->Write(stream, 20);
+		Crash();
+	}
+	if (outDestination->Write(stream, sizeof(stream)) != sizeof(stream))
+		return B_IO_ERROR;
+	MisuseThePicture(word, false);
+	return B_OK;
 }
 
 }

@@ -136,6 +136,27 @@ TEST(HostWorker, AHostileFileFailsItsOwnCommandOnly)
 		" open.hostile spin.hostile");
 }
 
+// A decoder that dies with the start of its bitmap written: a bits file
+// takes the worker's pieces as they come, and none of them is left, nor
+// is an older file of that name changed.
+TEST(HostWorker, NothingOfAHalfWrittenStillIsLeft)
+{
+	TemporaryDirectory files;
+	std::string input = HostileFile(files, "half");
+	std::string line = "kaviron: " + input + ": the decoder crashed: SIGSEGV\n";
+	std::string old = files.Child("old.bits");
+	ASSERT_TRUE(WriteFileBytes(old, Bytes{ 'o', 'l', 'd' }));
+	for (const char* name : { "new.bits", "old.bits", "new.png" }) {
+		SCOPED_TRACE(name);
+		ProgramOutcome single = Host({ "--addon", Hostile(), input,
+			files.Child(name) });
+		EXPECT_TRUE(single.ExitedWith(1)) << single.Describe();
+		EXPECT_EQ(single.errors, line);
+	}
+	EXPECT_EQ(DirectoryListing(files.Path()), "half.hostile old.bits");
+	EXPECT_EQ(FileContent(old), "old");
+}
+
 TEST(HostWorker, WhatADecoderPrintsArrivesAsText)
 {
 	TemporaryDirectory files;

@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -254,6 +256,117 @@ TEST_P(WorkerKinds, EveryFailureIsAValueAndTheCallerGoesOn)
 	}
 }
 
+// A sink that puts the pieces together where they say they go.
+class GatheringSink : public StillSink {
+public:
+	virtual void Put(uint64 offset, const uint8* bytes, size_t size)
+	{
+		if (gathered.size() < offset + size)
+			gathered.resize(offset + size);
+		memcpy(gathered.data() + offset, bytes, size);
+		pieces++;
+	}
+
+	virtual void Cleared()
+	{
+		gathered.clear();
+		cleared++;
+	}
+
+	std::vector<uint8> gathered;
+	int pieces = 0;
+	int cleared = 0;
+};
+
+// The still handed to a sink as it comes, in pieces, is the picture
+// byte for byte, and the picture then holds none of it.
+TEST_P(WorkerKinds, AStillGoesToASinkAsItComes)
+{
+	DecodeWorker worker;
+	ASSERT_TRUE(Start(&worker, KavironSetup())) << worker.Failure();
+	InputFile input(AnimatedMNG(256, 256, 2, 50));
+	StillPicture expected;
+	ASSERT_TRUE(worker.Still(input.Descriptor(), &expected))
+		<< worker.Failure();
+
+	GatheringSink sink;
+	StillPicture picture;
+	ASSERT_TRUE(worker.Still(input.Descriptor(), &picture, &sink))
+		<< worker.Failure();
+	EXPECT_TRUE(picture.accepted);
+	EXPECT_EQ(picture.translated, B_OK);
+	EXPECT_EQ(picture.Bytes(), nullptr);
+	EXPECT_GT(sink.pieces, 1);
+	EXPECT_EQ(sink.cleared, 0);
+	ASSERT_EQ(sink.gathered.size(), expected.Size());
+	EXPECT_EQ(memcmp(sink.gathered.data(), expected.Bytes(), expected.Size()),
+		0);
+}
+
+// What a worker can do to the memfd its still comes back in, and what
+// the caller then makes of the answer: nothing it could read as a
+// picture.
+const struct PictureMisuse {
+	const char* word;
+	DecodeWorker::End end;
+	const char* failure;
+} kPictureMisuses[] = {
+	{ "hold", DecodeWorker::kBroken,
+		"the decode worker sent a picture it would not let go" },
+	{ "misstate", DecodeWorker::kBroken,
+		"the decode worker sent a picture of another size than it said" },
+	{ "swell", DecodeWorker::kMemoryLimit,
+		"the decoder was stopped at its memory limit of 128 MiB" },
+};
+
+TEST_P(WorkerKinds, ThePictureIsWhatTheWorkerSaidOrNothing)
+{
+	WorkerSetup setup = HostileSetup();
+	setup.memoryLimit = 128 << 20;
+	for (const PictureMisuse& test : kPictureMisuses) {
+		SCOPED_TRACE(test.word);
+		DecodeWorker worker;
+		ASSERT_TRUE(Start(&worker, setup)) << worker.Failure();
+		InputFile input("KAVIRON-HOSTILE " + std::string(test.word));
+		StillPicture picture;
+		EXPECT_FALSE(worker.Still(input.Descriptor(), &picture));
+		EXPECT_EQ(worker.Ended(), test.end);
+		EXPECT_EQ(worker.Failure(), test.failure);
+		EXPECT_EQ(picture.Bytes(), nullptr);
+	}
+}
+
+// A caller held to files smaller than the picture (ulimit -f) still gets
+// all of it: the worker, which inherits that limit, sends it through the
+// channel instead, in pieces, and the same bytes arrive.
+TEST_P(WorkerKinds, APictureLargerThanTheCallersFilesComesBackWhole)
+{
+	InputFile input(AnimatedMNG(256, 256, 2, 50));
+	DecodeWorker roomy;
+	ASSERT_TRUE(Start(&roomy, KavironSetup())) << roomy.Failure();
+	StillPicture expected;
+	ASSERT_TRUE(roomy.Still(input.Descriptor(), &expected))
+		<< roomy.Failure();
+	ASSERT_EQ(expected.Size(), 32u + 256 * 256 * 4);
+
+	fZygote.reset();
+	struct rlimit before;
+	ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+	struct rlimit small = before;
+	small.rlim_cur = 4096;
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+	DecodeWorker held;
+	bool started = Start(&held, KavironSetup());
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+	ASSERT_TRUE(started) << held.Failure();
+
+	StillPicture picture;
+	ASSERT_TRUE(held.Still(input.Descriptor(), &picture)) << held.Failure();
+	EXPECT_TRUE(picture.accepted);
+	ASSERT_EQ(picture.Size(), expected.Size());
+	EXPECT_EQ(memcmp(picture.Bytes(), expected.Bytes(), expected.Size()), 0);
+}
+
 TEST_P(WorkerKinds, NoticesArriveAsText)
 {
 	int notices[2];
@@ -301,6 +414,54 @@ TEST(Worker, ManyThreadsForkWorkersAtOnce)
 	for (std::thread& thread : threads)
 		thread.join();
 	EXPECT_EQ(pictures.load(), 32);
+}
+
+// Begun and not waited for, a worker answers the first call all the
+// same.
+TEST(Worker, ABegunWorkerAnswersItsFirstCall)
+{
+	DecodeWorker worker;
+	ASSERT_TRUE(worker.Begin(KavironSetup())) << worker.Failure();
+	InputFile input(AnimatedMNG(5, 3, 2, 100));
+	StillPicture picture;
+	ASSERT_TRUE(worker.Still(input.Descriptor(), &picture))
+		<< worker.Failure();
+	EXPECT_EQ(picture.Size(), 32u + 5 * 3 * 4);
+	EXPECT_EQ(worker.AddOns(), KavironSetup().addOns);
+	EXPECT_TRUE(worker.Ready());
+}
+
+// How many descriptors this process holds.
+size_t OpenDescriptors()
+{
+	size_t count = 0;
+	if (DIR* folder = opendir("/proc/self/fd")) {
+		while (struct dirent* entry = readdir(folder))
+			count += entry->d_name[0] != '.';
+		closedir(folder);
+	}
+	return count;
+}
+
+// Let go, a worker of either kind answers nothing more, and what this
+// process held of it (its channel, its notices' pipe) is closed: at once
+// for one forked, which its zygote reaps, once it is waited for for one
+// started.
+TEST_P(WorkerKinds, ALetGoWorkerAnswersNoMore)
+{
+	InputFile input(AnimatedMNG(5, 3, 2, 100));
+	std::unique_ptr<DecodeWorker> worker(new DecodeWorker);
+	ASSERT_TRUE(Start(worker.get(), KavironSetup())) << worker->Failure();
+	size_t held = OpenDescriptors();
+	worker->LetGo();
+	IdentifyAnswer answer;
+	EXPECT_FALSE(worker->Identify(input.Descriptor(), 0, &answer));
+	EXPECT_EQ(worker->Failure(), "the decode worker was let go");
+	if (GetParam() == kForked) {
+		EXPECT_EQ(OpenDescriptors(), held - 2);
+	}
+	worker.reset();
+	EXPECT_EQ(OpenDescriptors(), held - 2);
 }
 
 TEST(Worker, WithoutItsProgramNothingStarts)

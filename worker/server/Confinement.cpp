@@ -62,6 +62,9 @@ bool AllowDecoding(scmp_filter_ctx filter)
 		SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(readv),
 		SCMP_SYS(write), SCMP_SYS(pwrite64), SCMP_SYS(writev),
 		SCMP_SYS(lseek), SCMP_SYS(fstat), SCMP_SYS(fcntl), SCMP_SYS(close),
+		// Emptying the picture's memfd; no other descriptor it holds is
+		// open for writing or may change its size.
+		SCMP_SYS(ftruncate),
 		// The channel.
 		SCMP_SYS(sendmsg), SCMP_SYS(recvmsg),
 		// Memory; mmap and mprotect below, without PROT_EXEC.
@@ -107,6 +110,7 @@ bool AllowDecoding(scmp_filter_ctx filter)
 
 // The allow-list as BPF, built once a process.
 std::vector<struct sock_filter> g_filter;
+bool g_picture_in_memory = false;
 
 // A filter of its own for each worker, loaded before the allow-list: a
 // tgkill whose process is not this one kills it, everything else passes
@@ -190,17 +194,21 @@ bool Confine(uint32 cpuSeconds, uint64 memoryLimit, std::string* error)
 		return false;
 	}
 	// RLIMIT_DATA counts what malloc and mmap give (thread stacks
-	// included), not the program's own text. The worker writes no file:
-	// its pictures go through the channel.
+	// included), not the program's own text, nor the memfd of a picture,
+	// which RLIMIT_FSIZE holds to the same limit: the only file the worker
+	// writes.
 	if (!Limit(RLIMIT_CPU, cpuSeconds, cpuSeconds + 1, "processor time",
 			error)
 		|| !Limit(RLIMIT_DATA, memoryLimit, memoryLimit, "memory", error)
-		|| !Limit(RLIMIT_FSIZE, 0, 0, "file size", error)
+		|| !Limit(RLIMIT_FSIZE, memoryLimit, memoryLimit, "file size", error)
 		|| !Limit(RLIMIT_CORE, 0, 0, "core files", error)
 		|| !Limit(RLIMIT_NOFILE, kDescriptorLimit, kDescriptorLimit,
 			"descriptors", error)) {
 		return false;
 	}
+	struct rlimit files;
+	g_picture_in_memory = getrlimit(RLIMIT_FSIZE, &files) == 0
+		&& files.rlim_cur >= memoryLimit;
 
 	if (g_filter.empty() || !OwnProcessOnly() || !LoadFilter()) {
 		*error = std::string("cannot load the system-call filter: ")
@@ -208,4 +216,9 @@ bool Confine(uint32 cpuSeconds, uint64 memoryLimit, std::string* error)
 		return false;
 	}
 	return true;
+}
+
+bool PictureInMemory()
+{
+	return g_picture_in_memory;
 }

@@ -22,11 +22,17 @@ void CloseInheritedDescriptors();
 bool PrepareFilter(std::string* error);
 
 // No new privileges; limits on processor time (SIGXCPU at cpuSeconds,
-// SIGKILL a second later) and memory (memoryLimit), none raised that was
-// lower already; no file written, no core file, few descriptors; then
+// SIGKILL a second later), memory and the size of a file written (both
+// memoryLimit), none raised that was lower already; no core file, few
+// descriptors; then
 // the allow-list of PrepareFilter, whose every other system call kills
 // the process with SIGSYS. False, with error, when any of it cannot be
 // had: a worker that cannot confine itself decodes nothing.
 bool Confine(uint32 cpuSeconds, uint64 memoryLimit, std::string* error);
+
+// Whether, once confined, a picture as large as the memory limit fits in
+// a file of the worker's: false when the caller's limit on the size of
+// the files it writes was lower.
+bool PictureInMemory();
 
 #endif

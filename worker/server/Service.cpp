@@ -3,6 +3,7 @@
 #include "Service.h"
 
 #include "Channel.h"
+#include "Confinement.h"
 #include "Protocol.h"
 #include "Streams.h"
 
@@ -57,14 +58,19 @@ bool AnswerIdentify(const Roster& roster, const IdentifyRequest& request,
 // is another. Nothing here can go where it stays: the client keeps what
 // Translate writes until the answer comes, and drops it when Translate
 // starts again.
-bool AnswerStill(const Roster& roster, int input)
+bool AnswerStill(const Roster& roster, int input, int memory)
 {
 	RosterTranslators translators(roster);
 	DescriptorInput identifySource(input);
 	DescriptorInput translateSource(input);
-	ChannelOutput destination;
+	bool inMemory = memory >= 0 && PictureInMemory();
+	MemoryOutput memoryOutput(memory);
+	ChannelOutput channelOutput;
+	PictureOutput& destination = inMemory ? (PictureOutput&)memoryOutput
+		: (PictureOutput&)channelOutput;
 	StillReply reply = {};
 	reply.type = kStillReply;
+	reply.inMemory = inMemory;
 
 	EarlyIdentification identification(translators, &identifySource);
 	Choice running;
@@ -250,8 +256,9 @@ int ServeRequests(const Roster& roster)
 			memcpy(&request, buffer, sizeof(request));
 			answered = AnswerIdentify(roster, request, descriptors[0]);
 		} else if (type == kStillRequest && size == sizeof(StillRequest)
-			&& count == 1) {
-			answered = AnswerStill(roster, descriptors[0]);
+			&& count >= 1) {
+			answered = AnswerStill(roster, descriptors[0],
+				count == 2 ? descriptors[1] : -1);
 		} else if (type == kPlayRequest && size == sizeof(PlayRequest)
 			&& count == 1) {
 			PlayRequest request;

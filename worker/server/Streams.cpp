@@ -52,6 +52,49 @@ off_t DescriptorInput::Seek(off_t position, uint32 seekMode)
 }
 
 
+off_t PictureOutput::Seek(off_t position, uint32 seekMode)
+{
+	off_t reached = SeekTo(position, seekMode, fPosition, fEnd);
+	if (reached >= 0)
+		fPosition = reached;
+	return reached;
+}
+
+
+// Emptied as a file is, what is written again only in part reads as zeros
+// around it.
+status_t MemoryOutput::Clear()
+{
+	if (ftruncate(fDescriptor, 0) != 0)
+		return B_FROM_POSIX_ERROR(errno);
+	fPosition = 0;
+	fEnd = 0;
+	return B_OK;
+}
+
+ssize_t MemoryOutput::WriteAt(off_t position, const void* buffer,
+	size_t size)
+{
+	if (position < 0)
+		return B_BAD_VALUE;
+	const uint8* bytes = static_cast<const uint8*>(buffer);
+	size_t done = 0;
+	while (done < size) {
+		ssize_t written = pwrite(fDescriptor, bytes + done, size - done,
+			position + done);
+		if (written < 0 && errno == EINTR)
+			continue;
+		if (written <= 0)
+			break;
+		done += written;
+	}
+	fEnd = std::max(fEnd, (uint64)position + done);
+	if (done == 0 && size > 0)
+		return B_IO_ERROR;
+	return done;
+}
+
+
 status_t ChannelOutput::Clear()
 {
 	PictureCleared message = { kPictureCleared, 0 };
@@ -82,12 +125,4 @@ ssize_t ChannelOutput::WriteAt(off_t position, const void* buffer,
 	if (done == 0 && size > 0)
 		return B_IO_ERROR;
 	return done;
-}
-
-off_t ChannelOutput::Seek(off_t position, uint32 seekMode)
-{
-	off_t reached = SeekTo(position, seekMode, fPosition, fEnd);
-	if (reached >= 0)
-		fPosition = reached;
-	return reached;
 }

@@ -25,26 +25,50 @@ private:
 			off_t			fPosition = 0;
 };
 
-// What a translator writes, sent on to the client as it is written
-// (worker/Protocol.h, PictureBytes). It cannot be read back: a picture's
-// destination never can be (host/io/BitmapDestination.h).
-class ChannelOutput : public BPositionIO {
+// What a translator writes, kept for the client: it cannot be read back,
+// as a picture's destination never can be (host/io/BitmapDestination.h).
+class PictureOutput : public BPositionIO {
 public:
 	// Empties it for another Translate.
-			status_t		Clear();
+	virtual	status_t		Clear() = 0;
 	// How far the writes reached.
 			uint64			End() const { return fEnd; }
 
 	virtual	ssize_t			ReadAt(off_t, void*, size_t)
 								{ return B_NOT_ALLOWED; }
-	virtual	ssize_t			WriteAt(off_t position, const void* buffer,
-								size_t size);
 	virtual	off_t			Seek(off_t position, uint32 seekMode);
 	virtual	off_t			Position() const { return fPosition; }
 
-private:
+protected:
 			off_t			fPosition = 0;
 			uint64			fEnd = 0;
+};
+
+// The picture written into the memfd the client handed over with the
+// request, which the client maps once the answer comes: its size is held
+// to the worker's limit on the files it writes, which is its memory limit
+// (Confinement.h).
+class MemoryOutput : public PictureOutput {
+public:
+	explicit				MemoryOutput(int descriptor)
+								: fDescriptor(descriptor) {}
+
+	virtual	status_t		Clear();
+	virtual	ssize_t			WriteAt(off_t position, const void* buffer,
+								size_t size);
+
+private:
+			int				fDescriptor;
+};
+
+// The picture sent on to the client as it is written, in pieces
+// (worker/Protocol.h, PictureBytes): for a worker whose files cannot be
+// as large as its memory limit.
+class ChannelOutput : public PictureOutput {
+public:
+	virtual	status_t		Clear();
+	virtual	ssize_t			WriteAt(off_t position, const void* buffer,
+								size_t size);
 };
 
 #endif
