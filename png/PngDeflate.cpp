@@ -490,7 +490,10 @@ private:
 	{
 		z_stream& stream = fZlib[engine == kEngineRunLength ? 0 : 1];
 		if (stream.state == NULL) {
-			if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 8,
+			// Memory level 9: blocks of twice the symbols, half the code
+			// tables, which is most of what noise coded alone costs over
+			// its entropy.
+			if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 9,
 					engine == kEngineRunLength ? Z_RLE : Z_HUFFMAN_ONLY)
 					!= Z_OK) {
 				stream.state = NULL;
