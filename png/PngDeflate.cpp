@@ -5,6 +5,7 @@
 #include "PngChunks.h"
 
 #include <libdeflate.h>
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 #include <zlib.h>
@@ -106,6 +107,32 @@ void FilterRow(int type, const uint8* current, const uint8* previous,
 			}
 			break;
 	}
+}
+
+// The filter type kFilterEntropy gives a row: the one whose bytes have
+// the least entropy, that is the greatest sum of n log n over the counts
+// n of each byte value. scratch holds a row.
+int EntropyType(const uint8* current, const uint8* previous, size_t length,
+	size_t step, uint8* scratch)
+{
+	int best = 0;
+	double most = 0;
+	for (int type = 0; type < 5; type++) {
+		FilterRow(type, current, previous, length, step, scratch);
+		uint32 counts[256] = { 0 };
+		for (size_t i = 0; i < length; i++)
+			counts[scratch[i]]++;
+		double sum = 0;
+		for (uint32 count : counts) {
+			if (count > 1)
+				sum += count * log2((double)count);
+		}
+		if (type == 0 || sum > most) {
+			most = sum;
+			best = type;
+		}
+	}
+	return best;
 }
 
 // One stripe's share of the zlib stream.
@@ -384,7 +411,7 @@ public:
 		fPacker(packer),
 		fRowLength(packer.RowLength()),
 		fStep(PngPixelBytes(packer.Form())),
-		fRows(2 * fRowLength)
+		fRows(3 * fRowLength)
 	{
 		memset(fCompressors, 0, sizeof(fCompressors));
 	}
@@ -408,6 +435,7 @@ public:
 	{
 		uint8* previous = fRows.data();
 		uint8* current = previous + fRowLength;
+		uint8* scratch = current + fRowLength;
 		if (from > 0)
 			fPacker.Pack(from - 1, previous);
 		else
@@ -417,9 +445,13 @@ public:
 		uint8* row = out->data() + at;
 		for (int32 y = from; y < end; y++, row += 1 + fRowLength) {
 			fPacker.Pack(y, current);
-			int type = choice == kFilterAdaptive
-				? AdaptiveType(current, previous, fRowLength, fStep)
-				: (int)choice;
+			int type = (int)choice;
+			if (choice == kFilterAdaptive)
+				type = AdaptiveType(current, previous, fRowLength, fStep);
+			else if (choice == kFilterEntropy) {
+				type = EntropyType(current, previous, fRowLength, fStep,
+					scratch);
+			}
 			row[0] = (uint8)type;
 			FilterRow(type, current, previous, fRowLength, fStep, row + 1);
 			std::swap(previous, current);
@@ -532,7 +564,8 @@ private:
 	const PngRowPacker& fPacker;
 	size_t fRowLength;
 	size_t fStep;
-	std::vector<uint8> fRows;		// the row before, the row being filtered
+	// The row before, the row being filtered, a row filtered for a look.
+	std::vector<uint8> fRows;
 	std::vector<uint8> fTrial;		// a filter's rows being tried
 	std::vector<uint8> fFiltered;	// the stripe as the winning way filters it
 	std::unique_ptr<uint8[]> fOutput;

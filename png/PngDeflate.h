@@ -25,8 +25,10 @@ enum PngFilterChoice {
 	kFilterUp,
 	kFilterAverage,
 	kFilterPaeth,
-	kFilterAdaptive		// per row, the type whose bytes, read as signed,
+	kFilterAdaptive,	// per row, the type whose bytes, read as signed,
 						// sum to the least absolute value
+	kFilterEntropy		// per row, the type whose bytes have the least
+						// entropy: what a Huffman code alone wants
 };
 
 enum DeflateEngine {

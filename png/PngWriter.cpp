@@ -12,8 +12,8 @@ namespace {
 // run lengths alone, which noise calls for. Default tries them on an
 // eighth of the stripe at libdeflate's level 4 and compresses at 7; fast
 // on a quarter, compressing at 6; best tries every filter and Huffman
-// codes alone too, on a quarter at 7, and compresses at libdeflate's
-// highest.
+// codes alone too, the latter also with each row's filter of the least
+// entropy, on a quarter at 7, and compresses at libdeflate's highest.
 DeflateSettings Plan(PngCompression compression)
 {
 	DeflateSettings settings;
@@ -43,8 +43,10 @@ DeflateSettings Plan(PngCompression compression)
 	for (PngFilterChoice filter : filters)
 		settings.ways.push_back({ filter, kEngineLibdeflate, level });
 	settings.ways.push_back({ kFilterAdaptive, kEngineRunLength, 0 });
-	if (compression == kCompressionBest)
+	if (compression == kCompressionBest) {
 		settings.ways.push_back({ kFilterAdaptive, kEngineHuffman, 0 });
+		settings.ways.push_back({ kFilterEntropy, kEngineHuffman, 0 });
+	}
 	return settings;
 }
 

@@ -5,6 +5,7 @@
 
 #include "png/PngWriter.h"
 
+#include "png/PngChunks.h"
 #include "png/PngDeflate.h"
 #include "png/PngForm.h"
 
@@ -307,6 +308,56 @@ TEST(PngWriter, StripesGiveTheSameBytesOnAnyNumberOfThreads)
 			int32 stripes = (canvas.height + stripeRows - 1) / stripeRows;
 			EXPECT_GE(stripes, 3);
 			EXPECT_EQ(chunks, level == kCompressionBest ? 1 : (int)stripes);
+		}
+	}
+}
+
+// The canvas in its own form, its data made by the one way alone, as a PNG.
+Bytes EncodeByWay(const Canvas& canvas, const DeflateWay& way)
+{
+	BitmapStream stream = canvas.Stream();
+	PngForm form = ChoosePngForm(stream);
+	PngRowPacker packer(stream, form);
+	DeflateSettings settings;
+	settings.ways = { way };
+	BMallocIO output;
+	PngChunkWriter writer(&output);
+	std::string error;
+	EXPECT_TRUE(WritePngHead(stream.width, stream.height, form, &writer));
+	EXPECT_TRUE(DeflateRows(packer, settings, 3,
+		[&](const uint8* data, size_t length) {
+			return writer.ImageData(data, length); }, &error)) << error;
+	EXPECT_TRUE(writer.Chunk("IEND", NULL, 0));
+	const uint8_t* bytes = static_cast<const uint8_t*>(output.Buffer());
+	return Bytes(bytes, bytes + output.BufferLength());
+}
+
+// Whatever a level picks, each filter and each compressor gives back the
+// canvas, across the stripes' joins and below 8 bits a sample.
+TEST(DeflateWays, EveryFilterWithEveryCompressorReadsBackExactly)
+{
+	const Canvas canvases[] = {
+		LargeCanvas(false),
+		LargeCanvas(true),
+		Canvas(700, 900, [](uint32_t x, uint32_t y) {
+			return Colour((x / 9 + y / 13) % 16); }),
+	};
+	const PngFilterChoice filters[] = { kFilterNone, kFilterSub, kFilterUp,
+		kFilterAverage, kFilterPaeth, kFilterAdaptive, kFilterEntropy };
+	const DeflateWay engines[] = {
+		{ kFilterNone, kEngineLibdeflate, 6 },
+		{ kFilterNone, kEngineRunLength, 0 },
+		{ kFilterNone, kEngineHuffman, 0 },
+	};
+	for (const Canvas& canvas : canvases) {
+		for (PngFilterChoice filter : filters) {
+			for (DeflateWay way : engines) {
+				way.filter = filter;
+				SCOPED_TRACE(std::to_string(canvas.width) + " filter "
+					+ std::to_string(filter) + " engine "
+					+ std::to_string(way.engine));
+				EXPECT_TRUE(ReadsBackAs(EncodeByWay(canvas, way), canvas));
+			}
 		}
 	}
 }
