@@ -402,6 +402,26 @@ bool OpenDeflateEnding(std::vector<uint8>* data, size_t from)
 
 namespace {
 
+// Starts a zlib compressor of the engine; windowBits as deflateInit2
+// takes them (negative for raw deflate). False when zlib cannot.
+bool ZlibStart(DeflateEngine engine, int windowBits, z_stream* stream)
+{
+	int strategy = Z_DEFAULT_STRATEGY;
+	if (engine == kEngineRunLength)
+		strategy = Z_RLE;
+	else if (engine == kEngineHuffman)
+		strategy = Z_HUFFMAN_ONLY;
+	else if (engine == kEngineZlibFiltered)
+		strategy = Z_FILTERED;
+	// Memory level 9: blocks of twice the symbols, half the code tables,
+	// which is most of what noise coded alone costs over its entropy.
+	*stream = z_stream();
+	if (deflateInit2(stream, 9, Z_DEFLATED, windowBits, 9, strategy) == Z_OK)
+		return true;
+	stream->state = NULL;
+	return false;
+}
+
 // What one thread reuses from stripe to stripe: the compressors, and the
 // stripe's rows packed and filtered.
 class StripeTools {
@@ -520,17 +540,10 @@ private:
 	bool _Zlib(DeflateEngine engine, const uint8* data, size_t length,
 		int flush)
 	{
-		z_stream& stream = fZlib[engine == kEngineRunLength ? 0 : 1];
+		z_stream& stream = fZlib[engine - kEngineRunLength];
 		if (stream.state == NULL) {
-			// Memory level 9: blocks of twice the symbols, half the code
-			// tables, which is most of what noise coded alone costs over
-			// its entropy.
-			if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 9,
-					engine == kEngineRunLength ? Z_RLE : Z_HUFFMAN_ONLY)
-					!= Z_OK) {
-				stream.state = NULL;
+			if (!ZlibStart(engine, -15, &stream))
 				return false;
-			}
 		} else if (deflateReset(&stream) != Z_OK) {
 			return false;
 		}
@@ -572,7 +585,7 @@ private:
 	size_t fRoom = 0;
 	size_t fMade = 0;				// the bytes of fOutput the last call made
 	libdeflate_compressor* fCompressors[13];
-	z_stream fZlib[2] = {};
+	z_stream fZlib[kEngineZlibFiltered - kEngineRunLength + 1] = {};
 };
 
 // The filter choices of the ways, each once, in their order.
@@ -768,6 +781,161 @@ private:
 	std::vector<std::thread> fWorkers;
 };
 
+// The data compressed by the way as one zlib stream, its header and
+// checksum included, into out; false when the compressor fails.
+bool ZlibStream(const DeflateWay& way, const std::vector<uint8>& data,
+	std::vector<uint8>* out)
+{
+	out->clear();
+	if (way.engine == kEngineLibdeflate) {
+		libdeflate_compressor* compressor
+			= libdeflate_alloc_compressor(way.level);
+		if (compressor == NULL)
+			return false;
+		out->resize(libdeflate_zlib_compress_bound(compressor, data.size()));
+		out->resize(libdeflate_zlib_compress(compressor, data.data(),
+			data.size(), out->data(), out->size()));
+		libdeflate_free_compressor(compressor);
+		return !out->empty();
+	}
+	z_stream stream;
+	if (!ZlibStart(way.engine, 15, &stream))
+		return false;
+	// avail_in and avail_out are 32 bits: a large picture goes in parts.
+	const size_t kPart = 1 << 30;
+	size_t at = 0;
+	int result = Z_OK;
+	while (result == Z_OK) {
+		size_t input = std::min(kPart, data.size() - at);
+		bool end = at + input == data.size();
+		size_t made = out->size();
+		out->resize(made + deflateBound(&stream, input) + 16);
+		stream.next_in = const_cast<Bytef*>(data.data() + at);
+		stream.avail_in = (uInt)input;
+		stream.next_out = out->data() + made;
+		stream.avail_out = (uInt)(out->size() - made);
+		result = deflate(&stream, end ? Z_FINISH : Z_FULL_FLUSH);
+		out->resize(out->size() - stream.avail_out);
+		if (stream.avail_in != 0)
+			result = Z_BUF_ERROR;
+		else if (end && result == Z_OK)
+			result = Z_BUF_ERROR;
+		at += input;
+	}
+	deflateEnd(&stream);
+	return result == Z_STREAM_END;
+}
+
+// Filtered data of more than this tries each whole way on a sample first.
+const size_t kWholeBytes = 4 * kStripeBytes;
+
+// Where a large picture tries the whole ways first: the stripe in its
+// middle, which tells more of the picture than its first rows (often a
+// plain border), and what the stripes made of it.
+struct WholeSample {
+	int32 first = 0;
+	int32 end = 0;			// 0: no sample, every way goes on
+	size_t bytes = 0;
+};
+
+// The whole ways of one filter, tried on one thread: the picture is
+// filtered once for them all.
+struct WholeTrial {
+	explicit WholeTrial(PngFilterChoice choice) : filter(choice) {}
+
+	// Keeps the smallest stream of the ways; those that do not beat the
+	// stripes on the sample are not tried on the whole.
+	void Run(const PngRowPacker& packer, const WholeSample& sample)
+	{
+		StripeTools tools(packer);
+		std::vector<uint8> filtered;
+		std::vector<uint8> stream;
+		if (sample.end > 0) {
+			tools.Filter(filter, sample.first, sample.end, &filtered);
+			std::vector<DeflateWay> going;
+			for (const DeflateWay& way : ways) {
+				if (!ZlibStream(way, filtered, &stream)) {
+					failed = true;
+					return;
+				}
+				if (stream.size() < sample.bytes)
+					going.push_back(way);
+			}
+			ways.swap(going);
+			if (ways.empty())
+				return;
+			filtered.clear();
+		}
+		tools.Filter(filter, 0, packer.Height(), &filtered);
+		for (const DeflateWay& way : ways) {
+			if (!ZlibStream(way, filtered, &stream)) {
+				failed = true;
+				return;
+			}
+			if (smallest.empty() || stream.size() < smallest.size())
+				smallest.swap(stream);
+		}
+	}
+
+	PngFilterChoice filter;
+	std::vector<DeflateWay> ways;
+	std::vector<uint8> smallest;
+	bool failed = false;
+};
+
+// The whole ways' smallest stream, if it is smaller than the striped
+// one, into striped: the filters tried on up to threads threads at once.
+// ends has where each stripe's bytes end. False when a compressor fails.
+bool TryWhole(const PngRowPacker& packer, const DeflateSettings& settings,
+	int threads, const std::vector<size_t>& ends, std::vector<uint8>* striped)
+{
+	std::vector<WholeTrial> trials;
+	for (const DeflateWay& way : settings.wholeWays) {
+		auto same = std::find_if(trials.begin(), trials.end(),
+			[&](const WholeTrial& trial) { return trial.filter == way.filter; });
+		if (same == trials.end()) {
+			trials.emplace_back(way.filter);
+			same = trials.end() - 1;
+		}
+		same->ways.push_back(way);
+	}
+	WholeSample sample;
+	size_t stripes = ends.size();
+	if ((size_t)packer.Height() * (1 + packer.RowLength()) > kWholeBytes
+			&& stripes > 3) {
+		int32 rows = StripeRows(packer.RowLength());
+		size_t at = stripes / 2;
+		sample.first = (int32)at * rows;
+		sample.end = sample.first + rows;
+		sample.bytes = ends[at] - ends[at - 1];
+	}
+	std::vector<std::thread> workers;
+	size_t next = 0;
+	for (; next + 1 < trials.size() && (int)workers.size() + 1 < threads;
+			next++) {
+		WholeTrial* trial = &trials[next];
+		try {
+			workers.emplace_back([&packer, &sample, trial] {
+				trial->Run(packer, sample); });
+		} catch (const std::system_error&) {
+			break;
+		}
+	}
+	for (; next < trials.size(); next++)
+		trials[next].Run(packer, sample);
+	for (std::thread& worker : workers)
+		worker.join();
+	for (WholeTrial& trial : trials) {
+		if (trial.failed)
+			return false;
+		if (!trial.smallest.empty()
+				&& trial.smallest.size() < striped->size()) {
+			striped->swap(trial.smallest);
+		}
+	}
+	return true;
+}
+
 }	// namespace
 
 
@@ -785,5 +953,20 @@ bool DeflateRows(const PngRowPacker& packer, const DeflateSettings& settings,
 	}
 	StripedDeflate stripes(packer, settings);
 	stripes.Start(threads);
-	return stripes.Deliver(sink, error);
+	if (settings.wholeWays.empty())
+		return stripes.Deliver(sink, error);
+	std::vector<uint8> stream;
+	std::vector<size_t> ends;
+	bool delivered = stripes.Deliver([&](const uint8* data, size_t length) {
+		stream.insert(stream.end(), data, data + length);
+		ends.push_back(stream.size());
+		return true;
+	}, error);
+	if (!delivered)
+		return false;
+	if (!TryWhole(packer, settings, threads, ends, &stream)) {
+		*error = "a compressor failed";
+		return false;
+	}
+	return sink(stream.data(), stream.size());
 }

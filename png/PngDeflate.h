@@ -35,7 +35,10 @@ enum DeflateEngine {
 	kEngineLibdeflate,	// libdeflate's matches and block splitting
 	kEngineRunLength,	// zlib's Z_RLE: runs of one byte, the rest Huffman
 						// coded
-	kEngineHuffman		// zlib's Z_HUFFMAN_ONLY: no matches at all
+	kEngineHuffman,		// zlib's Z_HUFFMAN_ONLY: no matches at all
+	kEngineZlib,		// zlib's level 9, its matches
+	kEngineZlibFiltered	// zlib's level 9 with Z_FILTERED: fewer short
+						// matches, more bytes coded alone
 };
 
 // One way to compress a stripe.
@@ -57,6 +60,13 @@ struct DeflateSettings {
 	int trialLevel = 0;
 	// The zlib header's FLEVEL: 0 says fastest, 3 smallest.
 	uint8 headerLevel = 2;
+	// Ways the whole picture is also tried with, each as one stream whose
+	// matches reach back across what would be the stripes' joins; the
+	// smallest stream, striped or whole, is the one handed on. A picture
+	// of more filtered data than a few stripes tries each way on the
+	// stripe in its middle first, and goes on only with those that make
+	// it smaller than the stripes' way does.
+	std::vector<DeflateWay> wholeWays;
 };
 
 // Rows of filtered data a stripe takes: about 512 KiB, so that a large
@@ -73,8 +83,9 @@ typedef std::function<bool(const uint8* data, size_t length)> DeflateSink;
 
 // Filters and compresses every row of the packer into one zlib stream,
 // its stripes compressed on up to threads threads at once (1: all on the
-// calling thread). False when a compressor fails (error says so) or the
-// sink returns false (error left alone).
+// calling thread); with whole ways, the stream is handed on in one piece
+// once all are tried. False when a compressor fails (error says so) or
+// the sink returns false (error left alone).
 bool DeflateRows(const PngRowPacker& packer, const DeflateSettings& settings,
 	int threads, const DeflateSink& sink, std::string* error);
 

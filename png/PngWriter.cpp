@@ -46,6 +46,10 @@ DeflateSettings Plan(PngCompression compression)
 	if (compression == kCompressionBest) {
 		settings.ways.push_back({ kFilterAdaptive, kEngineHuffman, 0 });
 		settings.ways.push_back({ kFilterEntropy, kEngineHuffman, 0 });
+		for (PngFilterChoice filter : { kFilterAdaptive, kFilterNone }) {
+			settings.wholeWays.push_back({ filter, kEngineZlib, 9 });
+			settings.wholeWays.push_back({ filter, kEngineZlibFiltered, 9 });
+		}
 	}
 	return settings;
 }
