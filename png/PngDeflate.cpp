@@ -402,10 +402,12 @@ bool OpenDeflateEnding(std::vector<uint8>* data, size_t from)
 
 namespace {
 
-// Starts a zlib compressor of the engine; windowBits as deflateInit2
-// takes them (negative for raw deflate). False when zlib cannot.
-bool ZlibStart(DeflateEngine engine, int windowBits, z_stream* stream)
+// Starts a zlib compressor of the way's engine and memory level;
+// windowBits as deflateInit2 takes them (negative for raw deflate). False
+// when zlib cannot.
+bool ZlibStart(const DeflateWay& way, int windowBits, z_stream* stream)
 {
+	DeflateEngine engine = way.engine;
 	int strategy = Z_DEFAULT_STRATEGY;
 	if (engine == kEngineRunLength)
 		strategy = Z_RLE;
@@ -413,11 +415,11 @@ bool ZlibStart(DeflateEngine engine, int windowBits, z_stream* stream)
 		strategy = Z_HUFFMAN_ONLY;
 	else if (engine == kEngineZlibFiltered)
 		strategy = Z_FILTERED;
-	// Memory level 9: blocks of twice the symbols, half the code tables,
-	// which is most of what noise coded alone costs over its entropy.
 	*stream = z_stream();
-	if (deflateInit2(stream, 9, Z_DEFLATED, windowBits, 9, strategy) == Z_OK)
+	if (deflateInit2(stream, 9, Z_DEFLATED, windowBits, way.level, strategy)
+			== Z_OK) {
 		return true;
+	}
 	stream->state = NULL;
 	return false;
 }
@@ -442,9 +444,11 @@ public:
 			if (compressor != NULL)
 				libdeflate_free_compressor(compressor);
 		}
-		for (z_stream& stream : fZlib) {
-			if (stream.state != NULL)
-				deflateEnd(&stream);
+		for (z_stream (&levels)[2] : fZlib) {
+			for (z_stream& stream : levels) {
+				if (stream.state != NULL)
+					deflateEnd(&stream);
+			}
 		}
 	}
 
@@ -489,7 +493,7 @@ public:
 	{
 		if (way.engine == kEngineLibdeflate)
 			return _Libdeflate(level, data, length);
-		return _Zlib(way.engine, data, length, Z_FINISH) ? fMade : 0;
+		return _Zlib(way, data, length, Z_FINISH) ? fMade : 0;
 	}
 
 	// Appends the data compressed by the way to out: a stream that ends
@@ -513,7 +517,7 @@ public:
 			}
 			return true;
 		}
-		if (!_Zlib(way.engine, data, length, last ? Z_FINISH : Z_SYNC_FLUSH)) {
+		if (!_Zlib(way, data, length, last ? Z_FINISH : Z_SYNC_FLUSH)) {
 			*error = "zlib failed";
 			return false;
 		}
@@ -537,12 +541,14 @@ private:
 		return fMade;
 	}
 
-	bool _Zlib(DeflateEngine engine, const uint8* data, size_t length,
+	bool _Zlib(const DeflateWay& way, const uint8* data, size_t length,
 		int flush)
 	{
-		z_stream& stream = fZlib[engine - kEngineRunLength];
+		if (way.level < 8 || way.level > 9)
+			return false;
+		z_stream& stream = fZlib[way.engine - kEngineRunLength][way.level - 8];
 		if (stream.state == NULL) {
-			if (!ZlibStart(engine, -15, &stream))
+			if (!ZlibStart(way, -15, &stream))
 				return false;
 		} else if (deflateReset(&stream) != Z_OK) {
 			return false;
@@ -585,7 +591,8 @@ private:
 	size_t fRoom = 0;
 	size_t fMade = 0;				// the bytes of fOutput the last call made
 	libdeflate_compressor* fCompressors[13];
-	z_stream fZlib[kEngineZlibFiltered - kEngineRunLength + 1] = {};
+	// By engine, then memory level 8 and 9.
+	z_stream fZlib[kEngineZlibFiltered - kEngineRunLength + 1][2] = {};
 };
 
 // The filter choices of the ways, each once, in their order.
@@ -799,7 +806,7 @@ bool ZlibStream(const DeflateWay& way, const std::vector<uint8>& data,
 		return !out->empty();
 	}
 	z_stream stream;
-	if (!ZlibStart(way.engine, 15, &stream))
+	if (!ZlibStart(way, 15, &stream))
 		return false;
 	// avail_in and avail_out are 32 bits: a large picture goes in parts.
 	const size_t kPart = 1 << 30;
@@ -831,7 +838,9 @@ const size_t kWholeBytes = 4 * kStripeBytes;
 
 // Where a large picture tries the whole ways first: the stripe in its
 // middle, which tells more of the picture than its first rows (often a
-// plain border), and what the stripes made of it.
+// plain border), and what the stripes made of it. (A part of the stripe
+// against its share of the stripe's bytes tells too little: the
+// photo's JPEG passes there, and then takes six times as long.)
 struct WholeSample {
 	int32 first = 0;
 	int32 end = 0;			// 0: no sample, every way goes on

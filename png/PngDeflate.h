@@ -45,7 +45,10 @@ enum DeflateEngine {
 struct DeflateWay {
 	PngFilterChoice filter;
 	DeflateEngine engine;
-	int level;			// libdeflate's, 1 to 12; the zlib engines have none
+	int level;			// libdeflate's, 1 to 12; for the zlib engines
+						// zlib's memory level, 8 or 9: 9 makes blocks of
+						// twice the symbols, whose code tables then cost
+						// half as much, but that follow what changes less
 };
 
 struct DeflateSettings {

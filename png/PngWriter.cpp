@@ -13,7 +13,9 @@ namespace {
 // eighth of the stripe at libdeflate's level 4 and compresses at 7; fast
 // on a quarter, compressing at 6; best tries every filter and Huffman
 // codes alone too, the latter also with each row's filter of the least
-// entropy, on a quarter at 7, and compresses at libdeflate's highest.
+// entropy, on a quarter at 7, and compresses at libdeflate's highest; it
+// also tries zlib's level 9 on the whole picture as one stream, as
+// optipng does.
 DeflateSettings Plan(PngCompression compression)
 {
 	DeflateSettings settings;
@@ -42,14 +44,20 @@ DeflateSettings Plan(PngCompression compression)
 	}
 	for (PngFilterChoice filter : filters)
 		settings.ways.push_back({ filter, kEngineLibdeflate, level });
-	settings.ways.push_back({ kFilterAdaptive, kEngineRunLength, 0 });
-	if (compression == kCompressionBest) {
-		settings.ways.push_back({ kFilterAdaptive, kEngineHuffman, 0 });
-		settings.ways.push_back({ kFilterEntropy, kEngineHuffman, 0 });
-		for (PngFilterChoice filter : { kFilterAdaptive, kFilterNone }) {
-			settings.wholeWays.push_back({ filter, kEngineZlib, 9 });
-			settings.wholeWays.push_back({ filter, kEngineZlibFiltered, 9 });
+	settings.ways.push_back({ kFilterAdaptive, kEngineRunLength, 9 });
+	if (compression != kCompressionBest)
+		return settings;
+	settings.ways.push_back({ kFilterAdaptive, kEngineHuffman, 9 });
+	settings.ways.push_back({ kFilterEntropy, kEngineHuffman, 9 });
+	// optipng -o2's trials, so that best is never larger where they all
+	// run whole, and zlib's matches at memory level 9 too, in longer
+	// blocks.
+	for (PngFilterChoice filter : { kFilterNone, kFilterAdaptive }) {
+		for (DeflateEngine engine : { kEngineZlib, kEngineZlibFiltered,
+				kEngineHuffman, kEngineRunLength }) {
+			settings.wholeWays.push_back({ filter, engine, 8 });
 		}
+		settings.wholeWays.push_back({ filter, kEngineZlib, 9 });
 	}
 	return settings;
 }

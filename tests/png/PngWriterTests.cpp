@@ -370,10 +370,10 @@ TEST(DeflateWays, EveryFilterWithEveryCompressorReadsBackExactly)
 		kFilterAverage, kFilterPaeth, kFilterAdaptive, kFilterEntropy };
 	const DeflateWay engines[] = {
 		{ kFilterNone, kEngineLibdeflate, 6 },
-		{ kFilterNone, kEngineRunLength, 0 },
-		{ kFilterNone, kEngineHuffman, 0 },
+		{ kFilterNone, kEngineRunLength, 9 },
+		{ kFilterNone, kEngineHuffman, 8 },
 		{ kFilterNone, kEngineZlib, 9 },
-		{ kFilterNone, kEngineZlibFiltered, 9 },
+		{ kFilterNone, kEngineZlibFiltered, 8 },
 	};
 	for (const Canvas& canvas : canvases) {
 		for (PngFilterChoice filter : filters) {
@@ -393,9 +393,9 @@ TEST(DeflateWays, EveryFilterWithEveryCompressorReadsBackExactly)
 // A large picture tries them on a stripe first.
 TEST(DeflateWays, AWholeStreamIsKeptOnlyWhereItIsSmaller)
 {
-	const DeflateWay kRunLength = { kFilterNone, kEngineRunLength, 0 };
-	const DeflateWay kMatches = { kFilterAdaptive, kEngineZlib, 9 };
-	const DeflateWay kAlone = { kFilterNone, kEngineHuffman, 0 };
+	const DeflateWay kRunLength = { kFilterNone, kEngineRunLength, 9 };
+	const DeflateWay kMatches = { kFilterAdaptive, kEngineZlib, 8 };
+	const DeflateWay kAlone = { kFilterNone, kEngineHuffman, 9 };
 	auto drawing = [](uint32_t x, uint32_t y) {
 		return Colour((x / 30 + y / 40) % 3 == 0 ? (x + y / 3) % 16 : 0); };
 	auto plain = [](uint32_t, uint32_t) { return Grey(9); };
