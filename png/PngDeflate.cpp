@@ -620,11 +620,15 @@ bool CompressStripe(const DeflateSettings& settings, int32 first, int32 end,
 	bool last, Stripe* stripe, StripeTools* tools)
 {
 	const std::vector<DeflateWay>& ways = settings.ways;
-	int32 tried = ways.size() > 1 ? std::max<int32>(1,
-		(int32)((int64)(end - first) * settings.trialEighths / 8)) : 0;
+	size_t rowBytes = 1 + tools->RowLength();
+	bool exact = (size_t)(end - first) * rowBytes <= settings.exactTrialBytes;
+	int32 tried = 0;
+	if (ways.size() > 1) {
+		tried = exact ? end - first : std::max<int32>(1,
+			(int32)((int64)(end - first) * settings.trialEighths / 8));
+	}
 	// Room for exactly what each holds, reserved before it is filled: a
 	// buffer grown row by row would double, on every thread.
-	size_t rowBytes = 1 + tools->RowLength();
 	std::vector<uint8>& filtered = tools->Filtered();
 	filtered.clear();
 	filtered.reserve((size_t)(end - first) * rowBytes);
@@ -642,7 +646,8 @@ bool CompressStripe(const DeflateSettings& settings, int32 first, int32 end,
 				if (ways[i].filter != filter)
 					continue;
 				size_t length = tools->TrialLength(ways[i],
-					TrialLevel(settings, ways[i]), trial.data(), trial.size());
+					exact ? ways[i].level : TrialLevel(settings, ways[i]),
+					trial.data(), trial.size());
 				if (length == 0) {
 					stripe->error = "a compressor failed";
 					return false;

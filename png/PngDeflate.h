@@ -61,6 +61,10 @@ struct DeflateSettings {
 	// The libdeflate level of the trials, when lower than a way's own; 0
 	// tries each way at its own.
 	int trialLevel = 0;
+	// A stripe of at most this many filtered bytes tries every way on all
+	// its rows at the way's own level, so that its choice is exact: for
+	// small pictures, where a trial on a few rows tells little.
+	size_t exactTrialBytes = 0;
 	// The zlib header's FLEVEL: 0 says fastest, 3 smallest.
 	uint8 headerLevel = 2;
 	// Ways the whole picture is also tried with, each as one stream whose

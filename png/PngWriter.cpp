@@ -13,9 +13,10 @@ namespace {
 // eighth of the stripe at libdeflate's level 4 and compresses at 7; fast
 // on a quarter, compressing at 6; best tries every filter and Huffman
 // codes alone too, the latter also with each row's filter of the least
-// entropy, on a quarter at 7, and compresses at libdeflate's highest; it
-// also tries zlib's level 9 on the whole picture as one stream, as
-// optipng does.
+// entropy, on a quarter at 7 (on all rows at their own level for a stripe
+// of up to 256 KiB), and compresses at libdeflate's highest; it also
+// tries zlib's level 9 on the whole picture as one stream, as optipng
+// does.
 DeflateSettings Plan(PngCompression compression)
 {
 	DeflateSettings settings;
@@ -37,6 +38,7 @@ DeflateSettings Plan(PngCompression compression)
 			settings.headerLevel = 3;
 			settings.trialEighths = 2;
 			settings.trialLevel = 7;
+			settings.exactTrialBytes = 256 * 1024;
 			filters.push_back(kFilterPaeth);
 			filters.push_back(kFilterSub);
 			filters.push_back(kFilterAverage);

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -434,6 +435,41 @@ TEST(DeflateWays, AWholeStreamIsKeptOnlyWhereItIsSmaller)
 			EXPECT_TRUE(ImageData(png) == ImageData(alone));
 		for (int threads : { 2, 16 })
 			EXPECT_TRUE(EncodeBySettings(test.canvas, tried, threads) == png);
+	}
+}
+
+// A trial on a stripe's first rows can pick the wrong way where they are
+// unlike the rest; an exact trial picks the way that makes the stripe
+// smallest, the ways given or not in its order.
+TEST(DeflateWays, AnExactTrialPicksTheSmallestWayOfTheStripe)
+{
+	// Plain first rows, which run lengths code best, then a pattern
+	// that only matches code well, on one stripe.
+	Canvas canvas(300, 200, [](uint32_t x, uint32_t y) {
+		return y < 40 ? Grey(3) : Rich((x * 7) % 23, (y * 3) % 17); });
+	const DeflateWay ways[] = {
+		{ kFilterNone, kEngineRunLength, 9 },
+		{ kFilterUp, kEngineLibdeflate, 9 },
+		{ kFilterAdaptive, kEngineHuffman, 9 },
+	};
+	size_t smallest = SIZE_MAX;
+	for (const DeflateWay& way : ways) {
+		smallest = std::min(smallest,
+			ImageData(EncodeByWay(canvas, way)).size());
+	}
+	for (bool reversed : { false, true }) {
+		DeflateSettings settings;
+		settings.ways.assign(std::begin(ways), std::end(ways));
+		if (reversed)
+			std::reverse(settings.ways.begin(), settings.ways.end());
+		settings.trialEighths = 1;
+		DeflateSettings exact = settings;
+		exact.exactTrialBytes = 256 * 1024;
+		Bytes png = EncodeBySettings(canvas, exact);
+		EXPECT_TRUE(ReadsBackAs(png, canvas));
+		EXPECT_EQ(ImageData(png).size(), smallest);
+		EXPECT_GT(ImageData(EncodeBySettings(canvas, settings)).size(),
+			smallest);
 	}
 }
 
