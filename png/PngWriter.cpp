@@ -11,12 +11,11 @@ namespace {
 // that suit most pictures with libdeflate, and adaptive filtering with
 // run lengths alone, which noise calls for. Default tries them on an
 // eighth of the stripe at libdeflate's level 4 and compresses at 7; fast
-// on a quarter, compressing at 6; best tries every filter and Huffman
-// codes alone too, the latter also with each row's filter of the least
-// entropy, on a quarter at 7 (on all rows at their own level for a stripe
-// of up to 256 KiB), and compresses at libdeflate's highest; it also
-// tries zlib's level 9 on the whole picture as one stream, as optipng
-// does.
+// on a quarter, compressing at 6; best tries every filter, each row's
+// filter of the least entropy too, and Huffman codes alone, on a quarter
+// at 7 (on all rows at their own level for a stripe of up to 256 KiB),
+// and compresses at libdeflate's highest; it also tries zlib's level 9
+// on the whole picture as one stream, as optipng does.
 DeflateSettings Plan(PngCompression compression)
 {
 	DeflateSettings settings;
@@ -42,6 +41,7 @@ DeflateSettings Plan(PngCompression compression)
 			filters.push_back(kFilterPaeth);
 			filters.push_back(kFilterSub);
 			filters.push_back(kFilterAverage);
+			filters.push_back(kFilterEntropy);
 			break;
 	}
 	for (PngFilterChoice filter : filters)
