@@ -5,6 +5,7 @@
 #include "PngChunks.h"
 
 #include <libdeflate.h>
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 #include <zlib.h>
@@ -106,6 +107,32 @@ void FilterRow(int type, const uint8* current, const uint8* previous,
 			}
 			break;
 	}
+}
+
+// The filter type kFilterEntropy gives a row: the one whose bytes have
+// the least entropy, that is the greatest sum of n log n over the counts
+// n of each byte value. scratch holds a row.
+int EntropyType(const uint8* current, const uint8* previous, size_t length,
+	size_t step, uint8* scratch)
+{
+	int best = 0;
+	double most = 0;
+	for (int type = 0; type < 5; type++) {
+		FilterRow(type, current, previous, length, step, scratch);
+		uint32 counts[256] = { 0 };
+		for (size_t i = 0; i < length; i++)
+			counts[scratch[i]]++;
+		double sum = 0;
+		for (uint32 count : counts) {
+			if (count > 1)
+				sum += count * log2((double)count);
+		}
+		if (type == 0 || sum > most) {
+			most = sum;
+			best = type;
+		}
+	}
+	return best;
 }
 
 // One stripe's share of the zlib stream.
@@ -375,6 +402,28 @@ bool OpenDeflateEnding(std::vector<uint8>* data, size_t from)
 
 namespace {
 
+// Starts a zlib compressor of the way's engine and memory level;
+// windowBits as deflateInit2 takes them (negative for raw deflate). False
+// when zlib cannot.
+bool ZlibStart(const DeflateWay& way, int windowBits, z_stream* stream)
+{
+	DeflateEngine engine = way.engine;
+	int strategy = Z_DEFAULT_STRATEGY;
+	if (engine == kEngineRunLength)
+		strategy = Z_RLE;
+	else if (engine == kEngineHuffman)
+		strategy = Z_HUFFMAN_ONLY;
+	else if (engine == kEngineZlibFiltered)
+		strategy = Z_FILTERED;
+	*stream = z_stream();
+	if (deflateInit2(stream, 9, Z_DEFLATED, windowBits, way.level, strategy)
+			== Z_OK) {
+		return true;
+	}
+	stream->state = NULL;
+	return false;
+}
+
 // What one thread reuses from stripe to stripe: the compressors, and the
 // stripe's rows packed and filtered.
 class StripeTools {
@@ -384,7 +433,7 @@ public:
 		fPacker(packer),
 		fRowLength(packer.RowLength()),
 		fStep(PngPixelBytes(packer.Form())),
-		fRows(2 * fRowLength)
+		fRows(3 * fRowLength)
 	{
 		memset(fCompressors, 0, sizeof(fCompressors));
 	}
@@ -395,9 +444,11 @@ public:
 			if (compressor != NULL)
 				libdeflate_free_compressor(compressor);
 		}
-		for (z_stream& stream : fZlib) {
-			if (stream.state != NULL)
-				deflateEnd(&stream);
+		for (z_stream (&levels)[2] : fZlib) {
+			for (z_stream& stream : levels) {
+				if (stream.state != NULL)
+					deflateEnd(&stream);
+			}
 		}
 	}
 
@@ -408,6 +459,7 @@ public:
 	{
 		uint8* previous = fRows.data();
 		uint8* current = previous + fRowLength;
+		uint8* scratch = current + fRowLength;
 		if (from > 0)
 			fPacker.Pack(from - 1, previous);
 		else
@@ -417,9 +469,13 @@ public:
 		uint8* row = out->data() + at;
 		for (int32 y = from; y < end; y++, row += 1 + fRowLength) {
 			fPacker.Pack(y, current);
-			int type = choice == kFilterAdaptive
-				? AdaptiveType(current, previous, fRowLength, fStep)
-				: (int)choice;
+			int type = (int)choice;
+			if (choice == kFilterAdaptive)
+				type = AdaptiveType(current, previous, fRowLength, fStep);
+			else if (choice == kFilterEntropy) {
+				type = EntropyType(current, previous, fRowLength, fStep,
+					scratch);
+			}
 			row[0] = (uint8)type;
 			FilterRow(type, current, previous, fRowLength, fStep, row + 1);
 			std::swap(previous, current);
@@ -437,7 +493,7 @@ public:
 	{
 		if (way.engine == kEngineLibdeflate)
 			return _Libdeflate(level, data, length);
-		return _Zlib(way.engine, data, length, Z_FINISH) ? fMade : 0;
+		return _Zlib(way, data, length, Z_FINISH) ? fMade : 0;
 	}
 
 	// Appends the data compressed by the way to out: a stream that ends
@@ -461,7 +517,7 @@ public:
 			}
 			return true;
 		}
-		if (!_Zlib(way.engine, data, length, last ? Z_FINISH : Z_SYNC_FLUSH)) {
+		if (!_Zlib(way, data, length, last ? Z_FINISH : Z_SYNC_FLUSH)) {
 			*error = "zlib failed";
 			return false;
 		}
@@ -485,17 +541,15 @@ private:
 		return fMade;
 	}
 
-	bool _Zlib(DeflateEngine engine, const uint8* data, size_t length,
+	bool _Zlib(const DeflateWay& way, const uint8* data, size_t length,
 		int flush)
 	{
-		z_stream& stream = fZlib[engine == kEngineRunLength ? 0 : 1];
+		if (way.level < 8 || way.level > 9)
+			return false;
+		z_stream& stream = fZlib[way.engine - kEngineRunLength][way.level - 8];
 		if (stream.state == NULL) {
-			if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 8,
-					engine == kEngineRunLength ? Z_RLE : Z_HUFFMAN_ONLY)
-					!= Z_OK) {
-				stream.state = NULL;
+			if (!ZlibStart(way, -15, &stream))
 				return false;
-			}
 		} else if (deflateReset(&stream) != Z_OK) {
 			return false;
 		}
@@ -529,14 +583,16 @@ private:
 	const PngRowPacker& fPacker;
 	size_t fRowLength;
 	size_t fStep;
-	std::vector<uint8> fRows;		// the row before, the row being filtered
+	// The row before, the row being filtered, a row filtered for a look.
+	std::vector<uint8> fRows;
 	std::vector<uint8> fTrial;		// a filter's rows being tried
 	std::vector<uint8> fFiltered;	// the stripe as the winning way filters it
 	std::unique_ptr<uint8[]> fOutput;
 	size_t fRoom = 0;
 	size_t fMade = 0;				// the bytes of fOutput the last call made
 	libdeflate_compressor* fCompressors[13];
-	z_stream fZlib[2] = {};
+	// By engine, then memory level 8 and 9.
+	z_stream fZlib[kEngineZlibFiltered - kEngineRunLength + 1][2] = {};
 };
 
 // The filter choices of the ways, each once, in their order.
@@ -564,11 +620,15 @@ bool CompressStripe(const DeflateSettings& settings, int32 first, int32 end,
 	bool last, Stripe* stripe, StripeTools* tools)
 {
 	const std::vector<DeflateWay>& ways = settings.ways;
-	int32 tried = ways.size() > 1 ? std::max<int32>(1,
-		(int32)((int64)(end - first) * settings.trialEighths / 8)) : 0;
+	size_t rowBytes = 1 + tools->RowLength();
+	bool exact = (size_t)(end - first) * rowBytes <= settings.exactTrialBytes;
+	int32 tried = 0;
+	if (ways.size() > 1) {
+		tried = exact ? end - first : std::max<int32>(1,
+			(int32)((int64)(end - first) * settings.trialEighths / 8));
+	}
 	// Room for exactly what each holds, reserved before it is filled: a
 	// buffer grown row by row would double, on every thread.
-	size_t rowBytes = 1 + tools->RowLength();
 	std::vector<uint8>& filtered = tools->Filtered();
 	filtered.clear();
 	filtered.reserve((size_t)(end - first) * rowBytes);
@@ -586,7 +646,8 @@ bool CompressStripe(const DeflateSettings& settings, int32 first, int32 end,
 				if (ways[i].filter != filter)
 					continue;
 				size_t length = tools->TrialLength(ways[i],
-					TrialLevel(settings, ways[i]), trial.data(), trial.size());
+					exact ? ways[i].level : TrialLevel(settings, ways[i]),
+					trial.data(), trial.size());
 				if (length == 0) {
 					stripe->error = "a compressor failed";
 					return false;
@@ -732,6 +793,163 @@ private:
 	std::vector<std::thread> fWorkers;
 };
 
+// The data compressed by the way as one zlib stream, its header and
+// checksum included, into out; false when the compressor fails.
+bool ZlibStream(const DeflateWay& way, const std::vector<uint8>& data,
+	std::vector<uint8>* out)
+{
+	out->clear();
+	if (way.engine == kEngineLibdeflate) {
+		libdeflate_compressor* compressor
+			= libdeflate_alloc_compressor(way.level);
+		if (compressor == NULL)
+			return false;
+		out->resize(libdeflate_zlib_compress_bound(compressor, data.size()));
+		out->resize(libdeflate_zlib_compress(compressor, data.data(),
+			data.size(), out->data(), out->size()));
+		libdeflate_free_compressor(compressor);
+		return !out->empty();
+	}
+	z_stream stream;
+	if (!ZlibStart(way, 15, &stream))
+		return false;
+	// avail_in and avail_out are 32 bits: a large picture goes in parts.
+	const size_t kPart = 1 << 30;
+	size_t at = 0;
+	int result = Z_OK;
+	while (result == Z_OK) {
+		size_t input = std::min(kPart, data.size() - at);
+		bool end = at + input == data.size();
+		size_t made = out->size();
+		out->resize(made + deflateBound(&stream, input) + 16);
+		stream.next_in = const_cast<Bytef*>(data.data() + at);
+		stream.avail_in = (uInt)input;
+		stream.next_out = out->data() + made;
+		stream.avail_out = (uInt)(out->size() - made);
+		result = deflate(&stream, end ? Z_FINISH : Z_FULL_FLUSH);
+		out->resize(out->size() - stream.avail_out);
+		if (stream.avail_in != 0)
+			result = Z_BUF_ERROR;
+		else if (end && result == Z_OK)
+			result = Z_BUF_ERROR;
+		at += input;
+	}
+	deflateEnd(&stream);
+	return result == Z_STREAM_END;
+}
+
+// Filtered data of more than this tries each whole way on a sample first.
+const size_t kWholeBytes = 4 * kStripeBytes;
+
+// Where a large picture tries the whole ways first: the stripe in its
+// middle, which tells more of the picture than its first rows (often a
+// plain border), and what the stripes made of it. (A part of the stripe
+// against its share of the stripe's bytes tells too little: the
+// photo's JPEG passes there, and then takes six times as long.)
+struct WholeSample {
+	int32 first = 0;
+	int32 end = 0;			// 0: no sample, every way goes on
+	size_t bytes = 0;
+};
+
+// The whole ways of one filter, tried on one thread: the picture is
+// filtered once for them all.
+struct WholeTrial {
+	explicit WholeTrial(PngFilterChoice choice) : filter(choice) {}
+
+	// Keeps the smallest stream of the ways; those that do not beat the
+	// stripes on the sample are not tried on the whole.
+	void Run(const PngRowPacker& packer, const WholeSample& sample)
+	{
+		StripeTools tools(packer);
+		std::vector<uint8> filtered;
+		std::vector<uint8> stream;
+		if (sample.end > 0) {
+			tools.Filter(filter, sample.first, sample.end, &filtered);
+			std::vector<DeflateWay> going;
+			for (const DeflateWay& way : ways) {
+				if (!ZlibStream(way, filtered, &stream)) {
+					failed = true;
+					return;
+				}
+				if (stream.size() < sample.bytes)
+					going.push_back(way);
+			}
+			ways.swap(going);
+			if (ways.empty())
+				return;
+			filtered.clear();
+		}
+		tools.Filter(filter, 0, packer.Height(), &filtered);
+		for (const DeflateWay& way : ways) {
+			if (!ZlibStream(way, filtered, &stream)) {
+				failed = true;
+				return;
+			}
+			if (smallest.empty() || stream.size() < smallest.size())
+				smallest.swap(stream);
+		}
+	}
+
+	PngFilterChoice filter;
+	std::vector<DeflateWay> ways;
+	std::vector<uint8> smallest;
+	bool failed = false;
+};
+
+// The whole ways' smallest stream, if it is smaller than the striped
+// one, into striped: the filters tried on up to threads threads at once.
+// ends has where each stripe's bytes end. False when a compressor fails.
+bool TryWhole(const PngRowPacker& packer, const DeflateSettings& settings,
+	int threads, const std::vector<size_t>& ends, std::vector<uint8>* striped)
+{
+	std::vector<WholeTrial> trials;
+	for (const DeflateWay& way : settings.wholeWays) {
+		auto same = std::find_if(trials.begin(), trials.end(),
+			[&](const WholeTrial& trial) { return trial.filter == way.filter; });
+		if (same == trials.end()) {
+			trials.emplace_back(way.filter);
+			same = trials.end() - 1;
+		}
+		same->ways.push_back(way);
+	}
+	WholeSample sample;
+	size_t stripes = ends.size();
+	if ((size_t)packer.Height() * (1 + packer.RowLength()) > kWholeBytes
+			&& stripes > 3) {
+		int32 rows = StripeRows(packer.RowLength());
+		size_t at = stripes / 2;
+		sample.first = (int32)at * rows;
+		sample.end = sample.first + rows;
+		sample.bytes = ends[at] - ends[at - 1];
+	}
+	std::vector<std::thread> workers;
+	size_t next = 0;
+	for (; next + 1 < trials.size() && (int)workers.size() + 1 < threads;
+			next++) {
+		WholeTrial* trial = &trials[next];
+		try {
+			workers.emplace_back([&packer, &sample, trial] {
+				trial->Run(packer, sample); });
+		} catch (const std::system_error&) {
+			break;
+		}
+	}
+	for (; next < trials.size(); next++)
+		trials[next].Run(packer, sample);
+	for (std::thread& worker : workers)
+		worker.join();
+	for (WholeTrial& trial : trials) {
+		if (trial.failed)
+			return false;
+		if (!trial.smallest.empty()
+				&& trial.smallest.size() < striped->size()) {
+			striped->swap(trial.smallest);
+		}
+	}
+	return true;
+}
+
 }	// namespace
 
 
@@ -749,5 +967,20 @@ bool DeflateRows(const PngRowPacker& packer, const DeflateSettings& settings,
 	}
 	StripedDeflate stripes(packer, settings);
 	stripes.Start(threads);
-	return stripes.Deliver(sink, error);
+	if (settings.wholeWays.empty())
+		return stripes.Deliver(sink, error);
+	std::vector<uint8> stream;
+	std::vector<size_t> ends;
+	bool delivered = stripes.Deliver([&](const uint8* data, size_t length) {
+		stream.insert(stream.end(), data, data + length);
+		ends.push_back(stream.size());
+		return true;
+	}, error);
+	if (!delivered)
+		return false;
+	if (!TryWhole(packer, settings, threads, ends, &stream)) {
+		*error = "a compressor failed";
+		return false;
+	}
+	return sink(stream.data(), stream.size());
 }

@@ -25,22 +25,30 @@ enum PngFilterChoice {
 	kFilterUp,
 	kFilterAverage,
 	kFilterPaeth,
-	kFilterAdaptive		// per row, the type whose bytes, read as signed,
+	kFilterAdaptive,	// per row, the type whose bytes, read as signed,
 						// sum to the least absolute value
+	kFilterEntropy		// per row, the type whose bytes have the least
+						// entropy: what a Huffman code alone wants
 };
 
 enum DeflateEngine {
 	kEngineLibdeflate,	// libdeflate's matches and block splitting
 	kEngineRunLength,	// zlib's Z_RLE: runs of one byte, the rest Huffman
 						// coded
-	kEngineHuffman		// zlib's Z_HUFFMAN_ONLY: no matches at all
+	kEngineHuffman,		// zlib's Z_HUFFMAN_ONLY: no matches at all
+	kEngineZlib,		// zlib's level 9, its matches
+	kEngineZlibFiltered	// zlib's level 9 with Z_FILTERED: fewer short
+						// matches, more bytes coded alone
 };
 
 // One way to compress a stripe.
 struct DeflateWay {
 	PngFilterChoice filter;
 	DeflateEngine engine;
-	int level;			// libdeflate's, 1 to 12; the zlib engines have none
+	int level;			// libdeflate's, 1 to 12; for the zlib engines
+						// zlib's memory level, 8 or 9: 9 makes blocks of
+						// twice the symbols, whose code tables then cost
+						// half as much, but that follow what changes less
 };
 
 struct DeflateSettings {
@@ -53,8 +61,19 @@ struct DeflateSettings {
 	// The libdeflate level of the trials, when lower than a way's own; 0
 	// tries each way at its own.
 	int trialLevel = 0;
+	// A stripe of at most this many filtered bytes tries every way on all
+	// its rows at the way's own level, so that its choice is exact: for
+	// small pictures, where a trial on a few rows tells little.
+	size_t exactTrialBytes = 0;
 	// The zlib header's FLEVEL: 0 says fastest, 3 smallest.
 	uint8 headerLevel = 2;
+	// Ways the whole picture is also tried with, each as one stream whose
+	// matches reach back across what would be the stripes' joins; the
+	// smallest stream, striped or whole, is the one handed on. A picture
+	// of more filtered data than a few stripes tries each way on the
+	// stripe in its middle first, and goes on only with those that make
+	// it smaller than the stripes' way does.
+	std::vector<DeflateWay> wholeWays;
 };
 
 // Rows of filtered data a stripe takes: about 512 KiB, so that a large
@@ -71,8 +90,9 @@ typedef std::function<bool(const uint8* data, size_t length)> DeflateSink;
 
 // Filters and compresses every row of the packer into one zlib stream,
 // its stripes compressed on up to threads threads at once (1: all on the
-// calling thread). False when a compressor fails (error says so) or the
-// sink returns false (error left alone).
+// calling thread); with whole ways, the stream is handed on in one piece
+// once all are tried. False when a compressor fails (error says so) or
+// the sink returns false (error left alone).
 bool DeflateRows(const PngRowPacker& packer, const DeflateSettings& settings,
 	int threads, const DeflateSink& sink, std::string* error);
 

@@ -11,9 +11,11 @@ namespace {
 // that suit most pictures with libdeflate, and adaptive filtering with
 // run lengths alone, which noise calls for. Default tries them on an
 // eighth of the stripe at libdeflate's level 4 and compresses at 7; fast
-// on a quarter, compressing at 6; best tries every filter and Huffman
-// codes alone too, on a quarter at 7, and compresses at libdeflate's
-// highest.
+// on a quarter, compressing at 6; best tries every filter, each row's
+// filter of the least entropy too, and Huffman codes alone, on a quarter
+// at 7 (on all rows at their own level for a stripe of up to 256 KiB),
+// and compresses at libdeflate's highest; it also tries zlib's level 9
+// on the whole picture as one stream, as optipng does.
 DeflateSettings Plan(PngCompression compression)
 {
 	DeflateSettings settings;
@@ -35,16 +37,30 @@ DeflateSettings Plan(PngCompression compression)
 			settings.headerLevel = 3;
 			settings.trialEighths = 2;
 			settings.trialLevel = 7;
+			settings.exactTrialBytes = 256 * 1024;
 			filters.push_back(kFilterPaeth);
 			filters.push_back(kFilterSub);
 			filters.push_back(kFilterAverage);
+			filters.push_back(kFilterEntropy);
 			break;
 	}
 	for (PngFilterChoice filter : filters)
 		settings.ways.push_back({ filter, kEngineLibdeflate, level });
-	settings.ways.push_back({ kFilterAdaptive, kEngineRunLength, 0 });
-	if (compression == kCompressionBest)
-		settings.ways.push_back({ kFilterAdaptive, kEngineHuffman, 0 });
+	settings.ways.push_back({ kFilterAdaptive, kEngineRunLength, 9 });
+	if (compression != kCompressionBest)
+		return settings;
+	settings.ways.push_back({ kFilterAdaptive, kEngineHuffman, 9 });
+	settings.ways.push_back({ kFilterEntropy, kEngineHuffman, 9 });
+	// optipng -o2's trials, so that best is never larger where they all
+	// run whole, and zlib's matches at memory level 9 too, in longer
+	// blocks.
+	for (PngFilterChoice filter : { kFilterNone, kFilterAdaptive }) {
+		for (DeflateEngine engine : { kEngineZlib, kEngineZlibFiltered,
+				kEngineHuffman, kEngineRunLength }) {
+			settings.wholeWays.push_back({ filter, engine, 8 });
+		}
+		settings.wholeWays.push_back({ filter, kEngineZlib, 9 });
+	}
 	return settings;
 }
 

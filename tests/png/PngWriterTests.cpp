@@ -5,6 +5,7 @@
 
 #include "png/PngWriter.h"
 
+#include "png/PngChunks.h"
 #include "png/PngDeflate.h"
 #include "png/PngForm.h"
 
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -308,6 +310,166 @@ TEST(PngWriter, StripesGiveTheSameBytesOnAnyNumberOfThreads)
 			EXPECT_GE(stripes, 3);
 			EXPECT_EQ(chunks, level == kCompressionBest ? 1 : (int)stripes);
 		}
+	}
+}
+
+// The canvas in its own form, its data made as the settings say, as a
+// PNG; pieces counts what DeflateRows handed on.
+Bytes EncodeBySettings(const Canvas& canvas, const DeflateSettings& settings,
+	int threads = 3, int* pieces = NULL)
+{
+	BitmapStream stream = canvas.Stream();
+	PngForm form = ChoosePngForm(stream);
+	PngRowPacker packer(stream, form);
+	BMallocIO output;
+	PngChunkWriter writer(&output);
+	std::string error;
+	int handed = 0;
+	EXPECT_TRUE(WritePngHead(stream.width, stream.height, form, &writer));
+	EXPECT_TRUE(DeflateRows(packer, settings, threads,
+		[&](const uint8* data, size_t length) {
+			handed++;
+			return writer.ImageData(data, length); }, &error)) << error;
+	if (pieces != NULL)
+		*pieces = handed;
+	EXPECT_TRUE(writer.Chunk("IEND", NULL, 0));
+	const uint8_t* bytes = static_cast<const uint8_t*>(output.Buffer());
+	return Bytes(bytes, bytes + output.BufferLength());
+}
+
+// The zlib stream of the file's IDAT chunks.
+Bytes ImageData(const Bytes& png)
+{
+	Bytes data;
+	for (int i = 0;; i++) {
+		ChunkPlace place = FindChunk(png, "IDAT", i);
+		if (!place.found)
+			return data;
+		data.insert(data.end(), png.begin() + place.dataOffset,
+			png.begin() + place.dataOffset + place.length);
+	}
+}
+
+Bytes EncodeByWay(const Canvas& canvas, const DeflateWay& way)
+{
+	DeflateSettings settings;
+	settings.ways = { way };
+	return EncodeBySettings(canvas, settings);
+}
+
+// Whatever a level picks, each filter and each compressor gives back the
+// canvas, across the stripes' joins and below 8 bits a sample.
+TEST(DeflateWays, EveryFilterWithEveryCompressorReadsBackExactly)
+{
+	const Canvas canvases[] = {
+		LargeCanvas(false),
+		LargeCanvas(true),
+		Canvas(700, 900, [](uint32_t x, uint32_t y) {
+			return Colour((x / 9 + y / 13) % 16); }),
+	};
+	const PngFilterChoice filters[] = { kFilterNone, kFilterSub, kFilterUp,
+		kFilterAverage, kFilterPaeth, kFilterAdaptive, kFilterEntropy };
+	const DeflateWay engines[] = {
+		{ kFilterNone, kEngineLibdeflate, 6 },
+		{ kFilterNone, kEngineRunLength, 9 },
+		{ kFilterNone, kEngineHuffman, 8 },
+		{ kFilterNone, kEngineZlib, 9 },
+		{ kFilterNone, kEngineZlibFiltered, 8 },
+	};
+	for (const Canvas& canvas : canvases) {
+		for (PngFilterChoice filter : filters) {
+			for (DeflateWay way : engines) {
+				way.filter = filter;
+				SCOPED_TRACE(std::to_string(canvas.width) + " filter "
+					+ std::to_string(filter) + " engine "
+					+ std::to_string(way.engine));
+				EXPECT_TRUE(ReadsBackAs(EncodeByWay(canvas, way), canvas));
+			}
+		}
+	}
+}
+
+// Ways tried on the whole picture as one stream beside the stripes: the
+// smaller is kept, in one piece, whatever the threads, and reads back.
+// A large picture tries them on a stripe first.
+TEST(DeflateWays, AWholeStreamIsKeptOnlyWhereItIsSmaller)
+{
+	const DeflateWay kRunLength = { kFilterNone, kEngineRunLength, 9 };
+	const DeflateWay kMatches = { kFilterAdaptive, kEngineZlib, 8 };
+	const DeflateWay kAlone = { kFilterNone, kEngineHuffman, 9 };
+	auto drawing = [](uint32_t x, uint32_t y) {
+		return Colour((x / 30 + y / 40) % 3 == 0 ? (x + y / 3) % 16 : 0); };
+	auto plain = [](uint32_t, uint32_t) { return Grey(9); };
+	struct WholeCase {
+		const char* name;
+		Canvas canvas;
+		DeflateWay striped;
+		DeflateWay whole;
+		bool wholeWins;
+	} cases[] = {
+		{ "matches across a small drawing's stripes",
+			Canvas(900, 1500, drawing), kRunLength, kMatches, true },
+		{ "matches across a large drawing's stripes",
+			Canvas(1200, 1200, [](uint32_t x, uint32_t y) {
+				return Rich(x % 200, y % 90); }), kRunLength, kMatches, true },
+		{ "a small plain canvas coded alone", Canvas(900, 1500, plain),
+			kMatches, kAlone, false },
+		{ "a large plain canvas coded alone", Canvas(1200, 1200,
+			[](uint32_t x, uint32_t) { return Rich(x, 0); }),
+			kMatches, kAlone, false },
+	};
+	for (const WholeCase& test : cases) {
+		SCOPED_TRACE(test.name);
+		DeflateSettings striped;
+		striped.ways = { test.striped };
+		DeflateSettings tried = striped;
+		tried.wholeWays = { test.whole };
+		Bytes alone = EncodeBySettings(test.canvas, striped);
+		int pieces = 0;
+		Bytes png = EncodeBySettings(test.canvas, tried, 1, &pieces);
+		EXPECT_TRUE(ReadsBackAs(png, test.canvas));
+		EXPECT_EQ(pieces, 1);
+		if (test.wholeWins)
+			EXPECT_LT(ImageData(png).size(), ImageData(alone).size());
+		else
+			EXPECT_TRUE(ImageData(png) == ImageData(alone));
+		for (int threads : { 2, 16 })
+			EXPECT_TRUE(EncodeBySettings(test.canvas, tried, threads) == png);
+	}
+}
+
+// A trial on a stripe's first rows can pick the wrong way where they are
+// unlike the rest; an exact trial picks the way that makes the stripe
+// smallest, the ways given or not in its order.
+TEST(DeflateWays, AnExactTrialPicksTheSmallestWayOfTheStripe)
+{
+	// Plain first rows, which run lengths code best, then a pattern
+	// that only matches code well, on one stripe.
+	Canvas canvas(300, 200, [](uint32_t x, uint32_t y) {
+		return y < 40 ? Grey(3) : Rich((x * 7) % 23, (y * 3) % 17); });
+	const DeflateWay ways[] = {
+		{ kFilterNone, kEngineRunLength, 9 },
+		{ kFilterUp, kEngineLibdeflate, 9 },
+		{ kFilterAdaptive, kEngineHuffman, 9 },
+	};
+	size_t smallest = SIZE_MAX;
+	for (const DeflateWay& way : ways) {
+		smallest = std::min(smallest,
+			ImageData(EncodeByWay(canvas, way)).size());
+	}
+	for (bool reversed : { false, true }) {
+		DeflateSettings settings;
+		settings.ways.assign(std::begin(ways), std::end(ways));
+		if (reversed)
+			std::reverse(settings.ways.begin(), settings.ways.end());
+		settings.trialEighths = 1;
+		DeflateSettings exact = settings;
+		exact.exactTrialBytes = 256 * 1024;
+		Bytes png = EncodeBySettings(canvas, exact);
+		EXPECT_TRUE(ReadsBackAs(png, canvas));
+		EXPECT_EQ(ImageData(png).size(), smallest);
+		EXPECT_GT(ImageData(EncodeBySettings(canvas, settings)).size(),
+			smallest);
 	}
 }
 
