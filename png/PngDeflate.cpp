@@ -375,8 +375,52 @@ bool OpenDeflateEnding(std::vector<uint8>* data, size_t from)
 
 namespace {
 
-// What one thread reuses from stripe to stripe: the compressors, and the
-// stripe's rows packed and filtered.
+// The compressors one thread reuses from image to image, made when first
+// asked for. Each holds hundreds of kilobytes, touched afresh when made:
+// for the small frames of an animation that cost more than compressing
+// them.
+class Compressors {
+public:
+	Compressors() = default;
+	Compressors(const Compressors&) = delete;
+	Compressors& operator=(const Compressors&) = delete;
+
+	~Compressors()
+	{
+		for (libdeflate_compressor* compressor : fLibdeflate) {
+			if (compressor != NULL)
+				libdeflate_free_compressor(compressor);
+		}
+		for (z_stream& stream : fZlib) {
+			if (stream.state != NULL)
+				deflateEnd(&stream);
+		}
+	}
+
+	// NULL without memory.
+	libdeflate_compressor* Libdeflate(int level)
+	{
+		libdeflate_compressor*& compressor = fLibdeflate[level];
+		if (compressor == NULL)
+			compressor = libdeflate_alloc_compressor(level);
+		return compressor;
+	}
+
+	// The stream of a zlib engine, not yet made when its state is NULL.
+	z_stream& Zlib(DeflateEngine engine)
+	{
+		return fZlib[engine == kEngineRunLength ? 0 : 1];
+	}
+
+private:
+	libdeflate_compressor* fLibdeflate[13] = {};
+	z_stream fZlib[2] = {};
+};
+
+thread_local Compressors g_compressors;
+
+// What one thread reuses from stripe to stripe: the stripe's rows packed
+// and filtered, and the room for what the compressors make.
 class StripeTools {
 public:
 	StripeTools(const PngRowPacker& packer)
@@ -386,19 +430,6 @@ public:
 		fStep(PngPixelBytes(packer.Form())),
 		fRows(2 * fRowLength)
 	{
-		memset(fCompressors, 0, sizeof(fCompressors));
-	}
-
-	~StripeTools()
-	{
-		for (libdeflate_compressor* compressor : fCompressors) {
-			if (compressor != NULL)
-				libdeflate_free_compressor(compressor);
-		}
-		for (z_stream& stream : fZlib) {
-			if (stream.state != NULL)
-				deflateEnd(&stream);
-		}
 	}
 
 	// Appends rows from to end, packed and filtered as choice says, each
@@ -473,9 +504,7 @@ public:
 private:
 	size_t _Libdeflate(int level, const uint8* data, size_t length)
 	{
-		libdeflate_compressor*& compressor = fCompressors[level];
-		if (compressor == NULL)
-			compressor = libdeflate_alloc_compressor(level);
+		libdeflate_compressor* compressor = g_compressors.Libdeflate(level);
 		if (compressor == NULL)
 			return 0;
 		if (!_Room(libdeflate_deflate_compress_bound(compressor, length)))
@@ -488,7 +517,7 @@ private:
 	bool _Zlib(DeflateEngine engine, const uint8* data, size_t length,
 		int flush)
 	{
-		z_stream& stream = fZlib[engine == kEngineRunLength ? 0 : 1];
+		z_stream& stream = g_compressors.Zlib(engine);
 		if (stream.state == NULL) {
 			if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 8,
 					engine == kEngineRunLength ? Z_RLE : Z_HUFFMAN_ONLY)
@@ -535,8 +564,6 @@ private:
 	std::unique_ptr<uint8[]> fOutput;
 	size_t fRoom = 0;
 	size_t fMade = 0;				// the bytes of fOutput the last call made
-	libdeflate_compressor* fCompressors[13];
-	z_stream fZlib[2] = {};
 };
 
 // The filter choices of the ways, each once, in their order.
