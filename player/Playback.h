@@ -42,8 +42,11 @@
 // large canvas stops within seconds.
 //
 // Frames: kPlaybackFrameFloor, and one more for every kInputBytesPerFrame
-// bytes read (the smallest delta image of a frame takes more).
-const uint32 kPlaybackFrameFloor = 10000;
+// bytes read (the smallest delta image of a frame takes more). The floor
+// is what the work floor can hand on of the smallest frames, with room for
+// painting them (below); the corpus's most, 903 frames from 2 KB, fit it
+// three times over.
+const uint32 kPlaybackFrameFloor = 3000;
 const uint64 kInputBytesPerFrame = 8;
 //
 // Work, in pixels, over the whole playback: the canvas rows the decoder is
@@ -54,10 +57,12 @@ const uint64 kInputBytesPerFrame = 8;
 // processed since the last (each id of a SHOW, MOVE, CLIP or MAGN range
 // is one: a search of its objects, painting nothing), and the comparison
 // of the rows painted since with the frame on show, a pixel for
-// kComparedPixelsPerWork; and for each frame
-// yielded kYieldWorkPerPixel for each pixel of its canvas, at least
-// kMinYieldWork: the sink's pass over it, and what handing on a frame
-// costs whatever its size (a file written, a wait). The playback may do kPlaybackWorkFloor, plus
+// kComparedPixelsPerWork; and for each frame yielded kYieldWorkPerPixel
+// for each pixel of its canvas, at least kMinYieldWork: the sink's pass
+// over it, and what handing on a frame costs whatever its size (a file
+// written, a round trip to the decode worker and back; some 100 us here,
+// so that the work floor hands on at most 4096 frames, half a second of
+// them). The playback may do kPlaybackWorkFloor, plus
 // kPlaybackWorkPerPixel for each pixel of its canvas (a dozen frames of
 // it, whatever its size), plus kPlaybackWorkPerInputByte for each byte
 // read: what a recording's data paints and hands on, where a loop replays
@@ -70,7 +75,7 @@ const uint64 kPlaybackWorkFloor = 1ULL << 28;
 const uint64 kPlaybackWorkPerPixel = 40;
 const uint64 kPlaybackWorkPerInputByte = 2048;
 const uint64 kYieldWorkPerPixel = 2;
-const uint64 kMinYieldWork = 1 << 14;
+const uint64 kMinYieldWork = 1 << 16;
 const uint64 kMinPlaybackRowWork = 64;
 const uint64 kPlaybackWaitWork = 1024;
 const uint64 kReplayedObjectWork = 8;
