@@ -346,6 +346,17 @@ TEST(Playback, StopsAtTheCeilings)
 				return recording.result.end == kPlaybackWorkCeiling
 					&& recording.result.frames == 1;
 			} },
+		// Frames that cost little to paint: handing each on is what
+		// stops them, before the frame bound the text raised.
+		{ "work ceiling over tiny frames, each handed on",
+			RegressionNamed("TinyFramesAfterText"),
+			[](const Recording& recording) {
+				const PlaybackResult& result = recording.result;
+				return result.end == kPlaybackWorkCeiling
+					&& result.frames < result.frameBound
+					&& result.frames <= result.workBound / kMinYieldWork
+					&& recording.Inconsistencies().empty();
+			} },
 		// No row painted and no wait: only the allocations count, and
 		// the canvas never painted is no frame.
 		{ "work ceiling over an object magnified out of sight",
