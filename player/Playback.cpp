@@ -178,7 +178,8 @@ private:
 			bool			fHasShown;
 			bool			fShowsLive;		// the frame on show is fLive itself
 			bool			fPainted;		// since the frame on show was taken
-			bool			fEverPainted;			Moment			fShownStart;
+			bool			fEverPainted;
+			Moment			fShownStart;
 			PlaybackRect	fShownChanged;
 
 			uint64			fClock;			// ms, as libmng reads it
