@@ -1200,6 +1200,29 @@ const Regression kRegressions[] = {
 				PNGBody(PNGImage(200, 200, kPNGRGBA, 16)),
 				EndlessLoop(MAGNChunk(byOne)) }));
 		}, NULL },
+	// As the fuzz finds had it: a 5 x 4 image of 16-bit RGBA whose
+	// samples differ, stored in object 1, magnified by interpolation and
+	// shown in each repeat of a LOOP of 2^31 - 2 on a 1 x 1 canvas. Each
+	// interpolated sample is a division, and the image made was charged
+	// only as its block, a unit a byte (1.1 s a playback with a unit for
+	// 8 bytes, 0.6 s with one a byte, 0.26 s with the bytes magnified
+	// charged too; patch 0072).
+	{ "InterpolatedSixteenBitsInALoop", kImageTargets, [] {
+			PNGImage image(5, 4, kPNGRGBA, 16);
+			image.generator = [](uint32_t x, uint32_t y, int channel) {
+				return (uint16_t)(x * 40503u + y * 21011u + channel * 9973u);
+			};
+			Magnification interpolated;
+			interpolated.methodX = interpolated.methodY = 2;
+			interpolated.x = 3;
+			interpolated.y = 2;
+			interpolated.left = 1;
+			interpolated.right = 4;
+			interpolated.top = 2;
+			interpolated.bottom = 5;
+			return TinyMNG(EndlessLoop(Join({ DEFIChunk(1), PNGBody(image),
+				MAGNChunk(interpolated), ::SHOWChunk(1, 1, 0) })));
+		}, NULL },
 	// Two 16 x 16 frames of 1 ms in a LOOP of 2^31 - 2 after 16 KB of
 	// text: the text raised the frame bound to 12000, each frame handed
 	// on cost 2 units a pixel of the work, and --frames wrote 12000 files

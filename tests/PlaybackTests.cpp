@@ -378,6 +378,31 @@ TEST(Playback, StopsAtTheCeilings)
 	}
 }
 
+// What a loop out of sight is charged (an allocation, a magnification)
+// leaves a valid picture its work: a 1024 x 1024 object of 16-bit RGBA,
+// one opaque colour, magnified by 4 to fill a canvas of 4096 x 4096, 134
+// MB of magnified image from 15 KB of file, plays whole. A magnified byte
+// charged 8 work, not 2, stopped it.
+TEST(Playback, AMagnifiedObjectFillingALargeCanvasPlaysWhole)
+{
+	PNGImage image(1024, 1024, kPNGRGBA, 16);
+	image.generator = [](uint32_t, uint32_t, int channel) {
+		return (uint16_t)(channel == 3 ? 0xFFFF : 1000 + channel * 4096);
+	};
+	Magnification byFour;
+	byFour.x = byFour.y = byFour.left = byFour.right = 4;
+	byFour.top = byFour.bottom = 4;
+	Bytes stream = MNGStream(Header(4096, 4096), Join({ DEFIChunk(1),
+		PNGBody(image), MAGNChunk(byFour), SHOWChunk(1, 1, 0) }));
+	Recording recording = Record(stream, false);
+	EXPECT_EQ(recording.result.end, kPlaybackComplete)
+		<< DescribeResult(recording.result);
+	EXPECT_EQ(recording.Inconsistencies(), "");
+	const Bytes& last = recording.lastBits;
+	ASSERT_EQ(last.size(), (size_t)4096 * 4096 * 4);
+	EXPECT_TRUE(last == SolidBits(4096, 4096, { last[2], last[1], last[0] }));
+}
+
 TEST(Playback, LowerCeilingsAndTheSinkStopItSooner)
 {
 	Bytes stream = AnimatedMNG(3, 3, 7, 3000);
