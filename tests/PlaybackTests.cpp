@@ -381,8 +381,8 @@ TEST(Playback, StopsAtTheCeilings)
 // What a loop out of sight is charged (an allocation, a magnification)
 // leaves a valid picture its work: a 1024 x 1024 object of 16-bit RGBA,
 // one opaque colour, magnified by 4 to fill a canvas of 4096 x 4096, 134
-// MB of magnified image from 15 KB of file, plays whole. A magnified byte
-// charged 8 work, not 2, stopped it.
+// MB of magnified image from 15 KB of file, plays whole (at 8 units a
+// byte magnified, not 2, it stopped at the work ceiling).
 TEST(Playback, AMagnifiedObjectFillingALargeCanvasPlaysWhole)
 {
 	PNGImage image(1024, 1024, kPNGRGBA, 16);
