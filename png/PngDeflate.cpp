@@ -376,9 +376,10 @@ bool OpenDeflateEnding(std::vector<uint8>* data, size_t from)
 namespace {
 
 // The compressors one thread reuses from image to image, made when first
-// asked for. Each holds hundreds of kilobytes, touched afresh when made:
-// for the small frames of an animation that cost more than compressing
-// them.
+// asked for. Each holds 200 KB to 650 KB (9 MB at libdeflate's levels 10
+// to 12), touched afresh when made: for the small frames of an animation
+// that cost more than compressing them. A thread keeps no more than its
+// images needed at once.
 class Compressors {
 public:
 	Compressors() = default;
