@@ -16,21 +16,36 @@
 
 namespace {
 
-// The account of the playback on this thread: the memory callbacks have no
-// handle to find their playback by. Past the work ceiling every allocation
-// fails, which ends the decoder's call with an error wherever it is.
-thread_local DecodeAccount* g_account = NULL;
+// The playback on this thread, as the memory callbacks see it: they have
+// no handle to find it by. Past the work ceiling every allocation fails,
+// which ends the decoder's call with an error wherever it is.
+struct PlaybackThread {
+	DecodeAccount* account = NULL;
+	mng_handle handle = MNG_NULL;	// once made, until it is cleaned up
+	mng_uint32 magnified = 0;		// its count at the last block
+};
+
+thread_local PlaybackThread g_playback;
 
 mng_ptr PlaybackAlloc(mng_size_t size)
 {
 	// A block is filled or copied into: an object drawn again and again out
-	// of sight paints no canvas row, but allocates.
-	return AllocateCountedBlock(g_account, size, size / kAllocatedBytesPerWork);
+	// of sight paints no canvas row, but allocates. A magnification fills
+	// its block at a cost of its own; it is counted after its block, and
+	// so charged with the next one.
+	uint64 work = size / kAllocatedBytesPerWork;
+	if (g_playback.handle != MNG_NULL) {
+		mng_uint32 magnified = mng_get_magnified(g_playback.handle);
+		work += (uint64)(mng_uint32)(magnified - g_playback.magnified)
+			* kMagnifiedByteWork;
+		g_playback.magnified = magnified;
+	}
+	return AllocateCountedBlock(g_playback.account, size, work);
 }
 
 void PlaybackFree(mng_ptr pointer, mng_size_t)
 {
-	FreeCountedBlock(g_account, pointer);
+	FreeCountedBlock(g_playback.account, pointer);
 }
 
 
@@ -178,7 +193,8 @@ private:
 			bool			fHasShown;
 			bool			fShowsLive;		// the frame on show is fLive itself
 			bool			fPainted;		// since the frame on show was taken
-			bool			fEverPainted;			Moment			fShownStart;
+			bool			fEverPainted;
+			Moment			fShownStart;
 			PlaybackRect	fShownChanged;
 
 			uint64			fClock;			// ms, as libmng reads it
@@ -325,9 +341,10 @@ Player::Player(BPositionIO* source, const FrameSink& sink,
 
 Player::~Player()
 {
+	g_playback.handle = MNG_NULL;
 	if (fHandle != MNG_NULL)
 		mng_cleanup(&fHandle);
-	g_account = NULL;
+	g_playback = PlaybackThread();
 	free(fScratchRow);
 }
 
@@ -335,10 +352,11 @@ Player::~Player()
 // cannot make one.
 bool Player::_Open()
 {
-	g_account = &fAccount;
+	g_playback.account = &fAccount;
 	fHandle = mng_initialize(this, PlaybackAlloc, PlaybackFree, MNG_NULL);
 	if (fHandle == MNG_NULL)
 		return false;
+	g_playback.handle = fHandle;
 	// Chunk storage overruns its own blocks on some streams and nothing
 	// here reads stored chunks; progressive display would only add pauses.
 	// libjpeg's memory is bounded on its own (DecodeBudget.h). What libmng

@@ -42,40 +42,47 @@
 // large canvas stops within seconds.
 //
 // Frames: kPlaybackFrameFloor, and one more for every kInputBytesPerFrame
-// bytes read (the smallest delta image of a frame takes more).
-const uint32 kPlaybackFrameFloor = 10000;
+// bytes read (the smallest delta image of a frame takes more). The floor
+// is what the work floor can hand on of the smallest frames, with room for
+// painting them (below); the corpus's most, 903 frames from 2 KB, fit it
+// three times over.
+const uint32 kPlaybackFrameFloor = 3000;
 const uint64 kInputBytesPerFrame = 8;
 //
 // Work, in pixels, over the whole playback: the canvas rows the decoder is
 // handed, each counting as at least kMinPlaybackRowWork; the blocks it
 // allocates, a pixel for kAllocatedBytesPerWork bytes (an object magnified
-// or copied again and again out of sight paints no row); at each wait
-// kPlaybackWaitWork, kReplayedObjectWork for each object the decoder
-// processed since the last (each id of a SHOW, MOVE, CLIP or MAGN range
-// is one: a search of its objects, painting nothing), and the comparison
-// of the rows painted since with the frame on show, a pixel for
-// kComparedPixelsPerWork; and for each frame
-// yielded kYieldWorkPerPixel for each pixel of its canvas, at least
-// kMinYieldWork: the sink's pass over it, and what handing on a frame
-// costs whatever its size (a file written, a wait). The playback may do kPlaybackWorkFloor, plus
-// kPlaybackWorkPerPixel for each pixel of its canvas (a dozen frames of
-// it, whatever its size), plus kPlaybackWorkPerInputByte for each byte
-// read: what a recording's data paints and hands on, where a loop replays
-// the bytes it read once. That is 2^28 pixels, some 80 million of frames,
-// for a small file: the corpus's compact animations (452 frames of 640 x
-// 100 from 7 KB, scrolling) play whole, and what would be written of such
-// a file is bounded by the host's --max-output. 2^28 pixels of painting
-// take about a second here.
+// or copied again and again out of sight paints no row), and the bytes of
+// the images it magnifies kMagnifiedByteWork more each (an interpolated
+// sample costs a division); at each wait kPlaybackWaitWork,
+// kReplayedObjectWork for each object the decoder processed since the last
+// (each id of a SHOW, MOVE, CLIP or MAGN range is one: a search of its
+// objects, painting nothing), and the comparison of the rows painted since
+// with the frame on show, a pixel for kComparedPixelsPerWork; and for each
+// frame yielded kYieldWorkPerPixel for each pixel of its canvas, at least
+// kMinYieldWork: the sink's pass over it, and what handing on a frame costs
+// whatever its size (a file written, a round trip to the decode worker and
+// back; some 100 us here, so that the work floor hands on at most
+// 4096 frames, half a second of them). The playback may do
+// kPlaybackWorkFloor, plus kPlaybackWorkPerPixel for each pixel of its
+// canvas (a dozen frames of it, whatever its size), plus
+// kPlaybackWorkPerInputByte for each byte read: what a recording's data
+// paints and hands on, where a loop replays the bytes it read once. That is
+// 2^28 pixels, some 80 million of frames, for a small file: the corpus's
+// compact animations (452 frames of 640 x 100 from 7 KB, scrolling) play
+// whole, and what would be written of such a file is bounded by the host's
+// --max-output. 2^28 pixels of painting take about a second here.
 const uint64 kPlaybackWorkFloor = 1ULL << 28;
 const uint64 kPlaybackWorkPerPixel = 40;
 const uint64 kPlaybackWorkPerInputByte = 2048;
 const uint64 kYieldWorkPerPixel = 2;
-const uint64 kMinYieldWork = 1 << 14;
+const uint64 kMinYieldWork = 1 << 16;
 const uint64 kMinPlaybackRowWork = 64;
 const uint64 kPlaybackWaitWork = 1024;
 const uint64 kReplayedObjectWork = 8;
 const uint64 kComparedPixelsPerWork = 8;
 const uint64 kAllocatedBytesPerWork = 1;
+const uint64 kMagnifiedByteWork = 2;
 
 // The frames and the work a playback may take after reading inputBytes of
 // a stream whose canvas has canvasPixels, without overflow.

@@ -424,23 +424,20 @@ bool ZlibStart(const DeflateWay& way, int windowBits, z_stream* stream)
 	return false;
 }
 
-// What one thread reuses from stripe to stripe: the compressors, and the
-// stripe's rows packed and filtered.
-class StripeTools {
+// The compressors one thread reuses from image to image, made when first
+// asked for. Each holds 200 KB to 650 KB (9 MB at libdeflate's levels 10
+// to 12), touched afresh when made: for the small frames of an animation
+// that cost more than compressing them. A thread keeps no more than its
+// images needed at once.
+class Compressors {
 public:
-	StripeTools(const PngRowPacker& packer)
-		:
-		fPacker(packer),
-		fRowLength(packer.RowLength()),
-		fStep(PngPixelBytes(packer.Form())),
-		fRows(3 * fRowLength)
-	{
-		memset(fCompressors, 0, sizeof(fCompressors));
-	}
+	Compressors() = default;
+	Compressors(const Compressors&) = delete;
+	Compressors& operator=(const Compressors&) = delete;
 
-	~StripeTools()
+	~Compressors()
 	{
-		for (libdeflate_compressor* compressor : fCompressors) {
+		for (libdeflate_compressor* compressor : fLibdeflate) {
 			if (compressor != NULL)
 				libdeflate_free_compressor(compressor);
 		}
@@ -450,6 +447,43 @@ public:
 					deflateEnd(&stream);
 			}
 		}
+	}
+
+	// NULL without memory.
+	libdeflate_compressor* Libdeflate(int level)
+	{
+		libdeflate_compressor*& compressor = fLibdeflate[level];
+		if (compressor == NULL)
+			compressor = libdeflate_alloc_compressor(level);
+		return compressor;
+	}
+
+	// The stream of a zlib engine at the way's memory level (8 or 9),
+	// not yet made when its state is NULL.
+	z_stream& Zlib(const DeflateWay& way)
+	{
+		return fZlib[way.engine - kEngineRunLength][way.level - 8];
+	}
+
+private:
+	libdeflate_compressor* fLibdeflate[13] = {};
+	// By engine, then memory level 8 and 9.
+	z_stream fZlib[kEngineZlibFiltered - kEngineRunLength + 1][2] = {};
+};
+
+thread_local Compressors g_compressors;
+
+// What one thread reuses from stripe to stripe: the stripe's rows packed
+// and filtered, and the room for what the compressors make.
+class StripeTools {
+public:
+	StripeTools(const PngRowPacker& packer)
+		:
+		fPacker(packer),
+		fRowLength(packer.RowLength()),
+		fStep(PngPixelBytes(packer.Form())),
+		fRows(3 * fRowLength)
+	{
 	}
 
 	// Appends rows from to end, packed and filtered as choice says, each
@@ -529,9 +563,7 @@ public:
 private:
 	size_t _Libdeflate(int level, const uint8* data, size_t length)
 	{
-		libdeflate_compressor*& compressor = fCompressors[level];
-		if (compressor == NULL)
-			compressor = libdeflate_alloc_compressor(level);
+		libdeflate_compressor* compressor = g_compressors.Libdeflate(level);
 		if (compressor == NULL)
 			return 0;
 		if (!_Room(libdeflate_deflate_compress_bound(compressor, length)))
@@ -546,7 +578,7 @@ private:
 	{
 		if (way.level < 8 || way.level > 9)
 			return false;
-		z_stream& stream = fZlib[way.engine - kEngineRunLength][way.level - 8];
+		z_stream& stream = g_compressors.Zlib(way);
 		if (stream.state == NULL) {
 			if (!ZlibStart(way, -15, &stream))
 				return false;
@@ -590,9 +622,6 @@ private:
 	std::unique_ptr<uint8[]> fOutput;
 	size_t fRoom = 0;
 	size_t fMade = 0;				// the bytes of fOutput the last call made
-	libdeflate_compressor* fCompressors[13];
-	// By engine, then memory level 8 and 9.
-	z_stream fZlib[kEngineZlibFiltered - kEngineRunLength + 1][2] = {};
 };
 
 // The filter choices of the ways, each once, in their order.

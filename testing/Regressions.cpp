@@ -10,6 +10,7 @@
 #include <array>
 #include <initializer_list>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -208,6 +209,20 @@ Bytes NearTheLimitFRAM()
 Bytes EndlessLoop(const Bytes& body)
 {
 	return Join({ LOOPChunk(0, 0x7FFFFFFE), body, ENDLChunk(0) });
+}
+
+// An MNG of 16 x 16: the chunks before, then two frames of 1 ms, each a
+// whole image, in a LOOP of 2^31 - 2.
+Bytes TinyFramesLoopedAfter(const Bytes& before)
+{
+	MNGHeader header;
+	header.width = header.height = 16;
+	Bytes frames;
+	for (int i = 0; i < 2; i++) {
+		PutBytes(frames, Join({ FRAMChunk(1, 1),
+			SolidPNGBody(16, 16, FrameColour(i)) }));
+	}
+	return MNGStream(header, Join({ before, EndlessLoop(frames) }));
 }
 
 // A 512 x 512 tile of noise, as an image in an MNG: some 788 KB that zlib
@@ -1168,6 +1183,59 @@ const Regression kRegressions[] = {
 			return MNGStream(header, Join({ DEFIChunk(1),
 				SolidPNGBody(1, 1, FrameColour(0)), LOOPChunk(0, 0x7FFFFFFE),
 				FRAMChunk(1, 1), ::SHOWChunk(1, 0xFFFF, 0), ENDLChunk(0) }));
+		}, NULL },
+	// A hidden 200 x 200 object of 16-bit RGBA interpolated by 1 in a LOOP
+	// of 2^31 - 2 repeats: each repeat paints nothing and allocates the
+	// object again, filling it through the 16-bit routines, which cost far
+	// more than the unit for 8 bytes allocated the playback charged (0.5 s
+	// a playback, and --frames and the animated PNG play twice; found by
+	// fuzzing as 5 x 4 objects interpolated in a loop, 1.2 s a playback).
+	// A byte allocated now costs a unit.
+	{ "InterpolatedSixteenBitsOutOfSightInALoop", kImageTargets, [] {
+			Magnification byOne;
+			byOne.methodX = byOne.methodY = 2;
+			byOne.x = byOne.y = 1;
+			byOne.left = byOne.right = byOne.top = byOne.bottom = 1;
+			return TinyMNG(Join({ HiddenDEFIChunk(1, false),
+				PNGBody(PNGImage(200, 200, kPNGRGBA, 16)),
+				EndlessLoop(MAGNChunk(byOne)) }));
+		}, NULL },
+	// As the fuzz finds had it: a 5 x 4 image of 16-bit RGBA whose
+	// samples differ, stored in object 1, magnified by interpolation and
+	// shown in each repeat of a LOOP of 2^31 - 2 on a 1 x 1 canvas. Each
+	// interpolated sample is a division, and the image made was charged
+	// only as its block, a unit a byte (1.1 s a playback with a unit for
+	// 8 bytes, 0.6 s with one a byte, 0.26 s with the bytes magnified
+	// charged too; patch 0072).
+	{ "InterpolatedSixteenBitsInALoop", kImageTargets, [] {
+			PNGImage image(5, 4, kPNGRGBA, 16);
+			image.generator = [](uint32_t x, uint32_t y, int channel) {
+				return (uint16_t)(x * 40503u + y * 21011u + channel * 9973u);
+			};
+			Magnification interpolated;
+			interpolated.methodX = interpolated.methodY = 2;
+			interpolated.x = 3;
+			interpolated.y = 2;
+			interpolated.left = 1;
+			interpolated.right = 4;
+			interpolated.top = 2;
+			interpolated.bottom = 5;
+			return TinyMNG(EndlessLoop(Join({ DEFIChunk(1), PNGBody(image),
+				MAGNChunk(interpolated), ::SHOWChunk(1, 1, 0) })));
+		}, NULL },
+	// Two 16 x 16 frames of 1 ms in a LOOP of 2^31 - 2 after 16 KB of
+	// text: the text raised the frame bound to 12000, each frame handed
+	// on cost 2 units a pixel of the work, and --frames wrote 12000 files
+	// (2.3 s; found by fuzzing as thousands of small frames, 2 s). Handing
+	// on a frame costs at least kMinYieldWork, whatever its size.
+	{ "TinyFramesAfterText", kImageTargets, [] {
+			return TinyFramesLoopedAfter(
+				TEXTChunk("Comment", std::string(16384, 'x')));
+		}, NULL },
+	// The same frames without the text: 10000 of them, the frame bound
+	// for a small file, written in 1.3 to 4.3 s. The bound is now 3000.
+	{ "TinyFramesLooped", kImageTargets, [] {
+			return TinyFramesLoopedAfter({});
 		}, NULL },
 };
 

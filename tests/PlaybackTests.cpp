@@ -346,6 +346,17 @@ TEST(Playback, StopsAtTheCeilings)
 				return recording.result.end == kPlaybackWorkCeiling
 					&& recording.result.frames == 1;
 			} },
+		// Frames that cost little to paint: handing each on is what
+		// stops them, before the frame bound the text raised.
+		{ "work ceiling over tiny frames, each handed on",
+			RegressionNamed("TinyFramesAfterText"),
+			[](const Recording& recording) {
+				const PlaybackResult& result = recording.result;
+				return result.end == kPlaybackWorkCeiling
+					&& result.frames < result.frameBound
+					&& result.frames <= result.workBound / kMinYieldWork
+					&& recording.Inconsistencies().empty();
+			} },
 		// No row painted and no wait: only the allocations count, and
 		// the canvas never painted is no frame.
 		{ "work ceiling over an object magnified out of sight",
@@ -365,6 +376,31 @@ TEST(Playback, StopsAtTheCeilings)
 		});
 		EXPECT_TRUE(outcome.ExitedWith(0)) << outcome.Describe();
 	}
+}
+
+// What a loop out of sight is charged (an allocation, a magnification)
+// leaves a valid picture its work: a 1024 x 1024 object of 16-bit RGBA,
+// one opaque colour, magnified by 4 to fill a canvas of 4096 x 4096, 134
+// MB of magnified image from 15 KB of file, plays whole (at 8 units a
+// byte magnified, not 2, it stopped at the work ceiling).
+TEST(Playback, AMagnifiedObjectFillingALargeCanvasPlaysWhole)
+{
+	PNGImage image(1024, 1024, kPNGRGBA, 16);
+	image.generator = [](uint32_t, uint32_t, int channel) {
+		return (uint16_t)(channel == 3 ? 0xFFFF : 1000 + channel * 4096);
+	};
+	Magnification byFour;
+	byFour.x = byFour.y = byFour.left = byFour.right = 4;
+	byFour.top = byFour.bottom = 4;
+	Bytes stream = MNGStream(Header(4096, 4096), Join({ DEFIChunk(1),
+		PNGBody(image), MAGNChunk(byFour), SHOWChunk(1, 1, 0) }));
+	Recording recording = Record(stream, false);
+	EXPECT_EQ(recording.result.end, kPlaybackComplete)
+		<< DescribeResult(recording.result);
+	EXPECT_EQ(recording.Inconsistencies(), "");
+	const Bytes& last = recording.lastBits;
+	ASSERT_EQ(last.size(), (size_t)4096 * 4096 * 4);
+	EXPECT_TRUE(last == SolidBits(4096, 4096, { last[2], last[1], last[0] }));
 }
 
 TEST(Playback, LowerCeilingsAndTheSinkStopItSooner)

@@ -36,7 +36,7 @@ const char kUsage[] =
 	"  -j, --jobs N         convert a batch on N threads (0, the default: one\n"
 	"                       per core)\n"
 	"  --max-frames N       let a playback yield N frames, and do the work\n"
-	"                       they take (by default 10000, and one more for\n"
+	"                       they take (by default 3000, and one more for\n"
 	"                       every 8 bytes it reads)\n"
 	"  --max-output SIZE    let one conversion of an animation write SIZE bytes\n"
 	"                       (500M, 2G, ...; by default 64 MiB and 128 bytes\n"

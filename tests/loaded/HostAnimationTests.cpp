@@ -775,7 +775,7 @@ TEST(HostAnimation, IdentifyVerboseSaysWhatAPlaybackFinds)
 		EXPECT_EQ(line.compare(0, plain.output.size() - 1,
 			plain.output.substr(0, plain.output.size() - 1)), 0) << line;
 		if (test.ending.empty()) {
-			// The bound: 10000 frames, one more for every 8 bytes read.
+			// The bound: 3000 frames, one more for every 8 bytes read.
 			std::smatch bound;
 			ASSERT_TRUE(std::regex_search(line, bound, std::regex(
 				"  frames ([0-9]+)  time ([0-9]+) ms  plays 1  cut short: the"
@@ -784,7 +784,7 @@ TEST(HostAnimation, IdentifyVerboseSaysWhatAPlaybackFinds)
 				<< line;
 			EXPECT_EQ(bound[1], bound[3]);
 			EXPECT_EQ(bound[2], bound[3]);
-			EXPECT_EQ(std::stoul(bound[3]), 10000 + std::stoul(bound[4]) / 8);
+			EXPECT_EQ(std::stoul(bound[3]), 3000 + std::stoul(bound[4]) / 8);
 			continue;
 		}
 		EXPECT_GE(line.size(), test.ending.size());
