@@ -684,6 +684,15 @@ const Regression kRegressions[] = {
 				SolidPNGBody(1, 1, FrameColour(0)), Chunk("SEEK", seek),
 				SolidPNGBody(1, 1, FrameColour(1)) }));
 		}, NULL },
+	// SAVE froze object 1 and its pixels, a partial CLON shared them with
+	// object 2, DISC dropped object 1, and SEEK's restore found the frozen
+	// pixels held by object 2 alone: it took that for an internal error
+	// and left object 2 unlinked (a leak; found by fuzzing; patch 0073).
+	{ "SeekAfterTheFrozenOwnerIsDiscarded", kImageTargets, [] {
+			return TinyMNG(Join({ DEFIChunk(1),
+				SolidPNGBody(3, 3, FrameColour(0)), SAVEChunk(),
+				CLONChunk(1, 2, 1), DISCChunk({ 1 }), SEEKChunk("") }));
+		}, NULL },
 	// DISC of object 1, the current object, then BASI: the basis was
 	// filled into the freed object (patch 0030).
 	{ "BasisIntoADiscardedObject", kImageTargets, [] {

@@ -268,6 +268,11 @@ std::vector<NamedInput> ImageSeeds()
 			PNGBody(image), CLONChunk(1, 2, 0),
 			SolidPNGBody(4, 4, FrameColour(0)) })));
 	}
+	// Events of two kinds, each naming a segment: each name is a block
+	// of its own beside its event's.
+	add("mng-events.mng", MNGStream(Header(4, 4), Join({
+		Chunk("evNT", { 3, 0, 'o', 'n', 'e', 0, 4, 0, 't', 'w', 'o' }),
+		SolidPNGBody(4, 4, FrameColour(0)) })));
 
 	add("jng-colour.jng", BuildJNG(PatternJNG(16, 16, kJNGColour)).stream);
 	add("jng-grey.jng", BuildJNG(PatternJNG(9, 9, kJNGGrey)).stream);

@@ -21,13 +21,14 @@ namespace {
 
 // Seeds that reach PAST and CLON, MAGN, delta images and PROM, BASI, a JNG
 // with alpha (in IDAT and in JDAA), an interlaced PNG, an animation, and
-// iCCP profiles: a PNG's, and an MNG's global one and an object's, cloned.
+// iCCP profiles: a PNG's, and an MNG's global one and an object's, cloned;
+// and named events.
 const char* const kStreams[] = { "mng-objects.mng", "mng-magn-1.mng",
 	"mng-magn-5.mng", "mng-delta.mng", "mng-delta-replace.mng",
 	"mng-palette-delta.mng", "mng-basi.mng", "mng-jng.mng",
 	"jng-alpha-idat.jng", "jng-alpha-jdaa.jng", "png-adam7.png",
 	"mng-animated.mng", "mng-looping.mng", "png-ancillary.png",
-	"mng-profiles.mng" };
+	"mng-profiles.mng", "mng-events.mng" };
 
 Bytes Seed(const std::string& name)
 {
